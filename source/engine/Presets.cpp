@@ -1,0 +1,43 @@
+#include "Presets.h"
+
+namespace vemra
+{
+namespace
+{
+    // Columns in row order: cutoff, resonance, lfo, rate, envAmount, filterVelocity, volume,
+    // ampVelocity, attack, decay, sustain, release, octave, triangle, saw, square, sub1, sub2,
+    // noise, wave, chorus, drive, effect, keyFollow, tune, bend.
+    constexpr std::array<Preset, numPresets> bankRecords {{
+        { "Default Preset",    { 92.197296f, 0.33070865f, 0.0f, 0.02f, 0.76f, 1.0f, 0.0f, 0.0f, 0.0f, 568.0f, 0.0f, 40.299f, 0.0f, 0.0f, 0.0f, 0.28f, 0.32f, 1.0f, 0.0f, 0.0f, 0.0f, 0.36f, 1.0f, 3.0f, 0.0f, 12.0f } },
+        { "Soft Duru Strings", { 1500.0f, 0.18f, -0.04f, 0.6f, 0.2f, 0.4f, -9.0f, 0.5f, 700.0f, 1400.0f, 0.8f, 1700.0f, 1.0f, 0.15f, 0.75f, 0.2f, 0.12f, 0.0f, 0.0f, 0.0f, 0.7f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
+        { "Square Pluck",      { 500.0f, 0.18f, 0.0f, 4.0f, 0.65f, 0.4f, -9.0f, 0.5f, 2.0f, 420.0f, 0.0f, 160.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.12f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
+        { "Analog Bass",       { 320.0f, 0.18f, 0.0f, 4.0f, 0.65f, 0.4f, -9.0f, 0.5f, 1.0f, 260.0f, 0.35f, 80.0f, 2.0f, 0.15f, 0.6f, 0.2f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 0.2f, 3.0f, 2.0f, 0.0f, 2.0f } },
+        { "Hollow Keys",       { 1400.0f, 0.18f, 0.0f, 4.0f, 0.25f, 0.4f, -9.0f, 0.5f, 5.0f, 650.0f, 0.3f, 280.0f, 1.0f, 0.3f, 0.0f, 0.65f, 0.12f, 0.0f, 0.0f, 0.0f, 0.45f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
+        { "Triangle Bell",     { 10000.0f, 0.18f, 0.0f, 4.0f, 0.0f, 0.4f, -9.0f, 0.5f, 2.0f, 1700.0f, 0.0f, 700.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
+        { "Sub Organ",         { 5000.0f, 0.18f, 0.0f, 4.0f, 0.0f, 0.4f, -9.0f, 0.5f, 3.0f, 400.0f, 1.0f, 40.0f, 1.0f, 0.2f, 0.0f, 0.8f, 0.55f, 0.35f, 0.0f, 0.0f, 0.25f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
+        { "Resonant Sweep",    { 100.0f, 0.82f, 0.0f, 4.0f, 0.9f, 0.4f, -9.0f, 0.5f, 1800.0f, 2200.0f, 0.2f, 2000.0f, 1.0f, 0.15f, 0.75f, 0.2f, 0.12f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
+        { "Noise Wash",        { 900.0f, 0.18f, 0.3f, 0.17f, 0.4f, 0.4f, -9.0f, 0.5f, 1200.0f, 400.0f, 0.8f, 1800.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.9f, 0.0f, 0.5f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
+        { "Driven Lead",       { 1700.0f, 0.18f, -0.05f, 5.0f, 0.4f, 0.4f, -9.0f, 0.5f, 3.0f, 400.0f, 0.7f, 130.0f, 1.0f, 0.15f, 0.8f, 0.4f, 0.12f, 0.0f, 0.0f, 0.0f, 0.25f, 0.55f, 3.0f, 2.0f, 0.0f, 2.0f } },
+        { "Chorus Pulse",      { 5000.0f, 0.18f, 0.0f, 4.0f, 0.1f, 0.4f, -9.0f, 0.5f, 40.0f, 400.0f, 0.8f, 550.0f, 1.0f, 0.15f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.9f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
+        { "Init Duru",         { 16000.0f, 0.0f, 0.0f, 4.0f, 0.0f, 0.0f, -9.0f, 0.0f, 5.0f, 400.0f, 1.0f, 200.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 2.0f } },
+    }};
+
+    constexpr bool equalsDefaults (const Preset& preset)
+    {
+        for (std::size_t i = 0; i < numParams; ++i)
+            if (preset.values[i] != specs[i].defaultValue)
+                return false;
+        return true;
+    }
+
+    // Program 0 is the table's defaults, so a fresh instance already sits on program 0.
+    static_assert (equalsDefaults (bankRecords[0]));
+} // namespace
+
+const std::vector<Preset>& presets()
+{
+    static const std::vector<Preset> bank (bankRecords.begin(), bankRecords.end());
+    return bank;
+}
+
+} // namespace vemra

@@ -1,0 +1,144 @@
+#include "VemraProcessor.h"
+
+namespace
+{
+    // The decimation filter's 32 oversampled steps of delay, at the output rate.
+    constexpr int latencySamples = 8;
+
+    // Long enough for the slowest release plus the chorus line to play out.
+    constexpr double tailSeconds = 20.2;
+}
+
+VemraProcessor::VemraProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterTree (*this, nullptr, "VemraZivoState", layout())
+{
+    for (std::size_t row = 0; row < vemra::numParams; ++row)
+        rawValues[row] = vemra::specs[row].exposed ? parameterTree.getRawParameterValue (vemra::specs[row].id)
+                                                   : nullptr;
+
+    setLatencySamples (latencySamples);
+}
+
+const juce::String VemraProcessor::getName() const { return "Vemra Duru"; }
+
+void VemraProcessor::prepareToPlay (double sampleRate, int)
+{
+    snapshotParameters();
+    engine.prepare (sampleRate);
+    keyboardState.reset();
+}
+
+void VemraProcessor::releaseResources() {}
+
+bool VemraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return layouts.getMainInputChannelSet().isDisabled()
+           && (output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono());
+}
+
+void VemraProcessor::snapshotParameters()
+{
+    std::array<float, vemra::numParams> values {};
+    for (std::size_t row = 0; row < vemra::numParams; ++row)
+        values[row] = rawValues[row] != nullptr ? rawValues[row]->load() : vemra::specs[row].defaultValue;
+
+    for (std::size_t row = 0; row < vemra::numParams; ++row)
+        engine.params[row] = vemra::cleanValue (row, values[row]);
+}
+
+void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+
+    const int numSamples = buffer.getNumSamples();
+
+    if (panicRequested.exchange (false))
+    {
+        engine.allSoundOff();
+        keyboardState.reset();
+    }
+
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    snapshotParameters();
+
+    int position = 0;
+    float peak = 0.0f;
+
+    for (const auto metadata : midi)
+    {
+        const int eventPosition = juce::jlimit (0, numSamples, metadata.samplePosition);
+        if (position < eventPosition)
+        {
+            peak = renderSamples (buffer, position, eventPosition, peak);
+            position = eventPosition;
+        }
+        // Only channel messages of up to three bytes reach the engine; skipping longer ones
+        // (system exclusive) before a MidiMessage is built keeps the audio thread free of allocation.
+        if (metadata.numBytes <= 3)
+            dispatch (metadata.getMessage());
+    }
+
+    peak = renderSamples (buffer, position, numSamples, peak);
+    outputPeak.store (peak);
+    midi.clear();
+}
+
+float VemraProcessor::renderSamples (juce::AudioBuffer<float>& buffer, int from, int to, float peak)
+{
+    const int channels = buffer.getNumChannels();
+    float* left = channels > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int j = from; j < to; ++j)
+    {
+        const auto sample = engine.tick();
+
+        if (channels == 1)
+            left[j] = (sample.left + sample.right) * 0.5f;
+        else if (channels == 2)
+        {
+            left[j] = sample.left;
+            right[j] = sample.right;
+        }
+
+        // Written so that a NaN sample keeps the running peak.
+        peak = std::abs (sample.left) > peak ? std::abs (sample.left) : peak;
+        peak = std::abs (sample.right) > peak ? std::abs (sample.right) : peak;
+    }
+    return peak;
+}
+
+void VemraProcessor::dispatch (const juce::MidiMessage& message)
+{
+    const int channel = message.getChannel() - 1;
+
+    if (message.isNoteOn (false))
+        engine.noteOn (message.getNoteNumber(), message.getFloatVelocity(), channel);
+    else if (message.isNoteOff (true))
+        engine.noteOff (message.getNoteNumber(), channel);
+    else if (message.isPitchWheel())
+    {
+        if (channel >= 0 && channel < 16)
+            engine.bend[(std::size_t) channel] = juce::jlimit (-1.0f, 1.0f, (float) (message.getPitchWheelValue() - 8192) / 8192.0f);
+    }
+    else if (message.isController())
+        engine.controller (channel, message.getControllerNumber(), message.getControllerValue());
+}
+
+double VemraProcessor::getTailLengthSeconds() const { return tailSeconds; }
+bool VemraProcessor::acceptsMidi() const { return true; }
+bool VemraProcessor::producesMidi() const { return false; }
+bool VemraProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* VemraProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VemraProcessor();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "Engine.h"
+#include "ParamSpecs.h"
+
+#include <array>
+#include <atomic>
+
+// The object the host talks to: buses, identity, the parameter tree, sample-accurate block
+// processing, the factory programs and the saved state. Constructed and queried on the
+// message thread; prepareToPlay and processBlock run on the audio thread and never allocate.
+class VemraProcessor : public juce::AudioProcessor
+{
+public:
+    VemraProcessor();
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState parameterTree;
+    juce::MidiKeyboardState keyboardState;
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<bool> panicRequested { false };
+    vemra::Engine engine;
+    std::array<std::atomic<float>*, vemra::numParams> rawValues {};
+
+private:
+    // Hands the current values to the engine once per block: each atomic is loaded once,
+    // non-finite values become defaults and the rest are clamped.
+    void snapshotParameters();
+    void dispatch (const juce::MidiMessage& message);
+    float renderSamples (juce::AudioBuffer<float>& buffer, int from, int to, float peak);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VemraProcessor)
+};
