@@ -1,0 +1,46 @@
+# The two commands of a fresh Debian 12 machine: `make demo` and `make test`.
+# Each installs what it needs with apt-get first (as root, or through sudo).
+
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# ccache keys on paths relative to the checkout, so every clone shares one cache.
+export CCACHE_BASEDIR := $(CURDIR)
+
+PACKAGES := build-essential cmake ccache pkg-config juce-modules-source \
+            libgtest-dev libgmock-dev libbenchmark-dev \
+            fonts-inter fonts-league-spartan xvfb xauth sox
+
+.PHONY: deps configure build install demo test bench clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+		echo "Installing:" $$missing; \
+		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+
+install: build
+	cmake --install $(BUILD_DIR)
+	@echo "Installed: $$HOME/.vst3/Vemra Duru.vst3"
+
+demo: install
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF -DVEMRA_ENGINE_ONLY=ON
+	cmake --build $(BUILD_DIR)-bench --parallel $(JOBS)
+	$(BUILD_DIR)-bench/bench/vemra_bench
+
+clean:
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench
