@@ -3,7 +3,7 @@
 namespace
 {
     // The decimation filter's 32 oversampled steps of delay, at the output rate.
-    constexpr int latencySamples = 8;
+    constexpr int decimatorDelaySamples = 8;
 
     // Long enough for the slowest release plus the chorus line to play out.
     constexpr double tailSeconds = 20.2;
@@ -17,7 +17,7 @@ VemraProcessor::VemraProcessor()
         rawValues[row] = vemra::specs[row].exposed ? parameterTree.getRawParameterValue (vemra::specs[row].id)
                                                    : nullptr;
 
-    setLatencySamples (latencySamples);
+    setLatencySamples (decimatorDelaySamples);
 }
 
 const juce::String VemraProcessor::getName() const { return "Vemra Duru"; }
