@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace juce
@@ -137,13 +138,6 @@ namespace hostTest
                 texts.add (textOf (vemra::specs[row], row == vemra::param::cutoff && cutoffOverride >= 0.0f
                                                           ? cutoffOverride : preset.values[row]));
         return texts;
-    }
-
-    // Runs the message loop: the plug-in tells the host about changes it made itself
-    // (a program's values, a restored state) through notifications delivered there.
-    inline void runMessageLoop (int milliseconds = 50)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
     // A song of raw messages at given seconds, ending at endSeconds.

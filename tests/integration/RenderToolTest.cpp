@@ -94,8 +94,9 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineAndLeavesNoFile)
 
     const auto mid = phrase.getFullPathName();
     const auto out = path ("out.wav");
-    struct Case { juce::StringArray arguments; const char* message; };
+    struct Case { juce::StringArray arguments; const char* message; int status = 1; };
     const Case cases[] = {
+        { { "--format", "8", mid, out }, "--format wants 16, 24 or 32f, not \"8\" (see --help)", 2 },
         { { "--plugin", path ("Missing.vst3"), mid, out }, "no plug-in bundle at" },
         { { "--plugin", path ("Broken.vst3"), mid, out }, "cannot load the VST3 bundle" },
         { { path ("missing.mid"), out }, "no MIDI file at" },
@@ -123,7 +124,7 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineAndLeavesNoFile)
         arguments.addArray (c.arguments);
 
         const auto run = runTool (arguments);
-        EXPECT_EQ (run.status, 1);
+        EXPECT_EQ (run.status, c.status);
         EXPECT_TRUE (run.errors.startsWith ("vemra-render: ")) << run.errors;
         EXPECT_TRUE (run.errors.contains (c.message)) << run.errors;
         EXPECT_EQ (run.errors.trimEnd().indexOfChar ('\n'), -1) << run.errors;
@@ -134,17 +135,18 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineAndLeavesNoFile)
 
 TEST_F (RenderTool, WritesTheRequestedFormatRateChannelsAndLength)
 {
+    // The first case finds the bundle of its own build, beside which the renderer is built.
     struct Case { juce::StringArray options; unsigned channels; unsigned bits; bool isFloat; double rate; };
     const Case cases[] = {
         { {}, 2, 24, false, 48000 },
-        { { "--format", "16", "--mono" }, 1, 16, false, 48000 },
-        { { "--format", "32f", "--rate", "44100", "--block", "100" }, 2, 32, true, 44100 },
+        { { "--plugin", bundle(), "--format", "16", "--mono" }, 1, 16, false, 48000 },
+        { { "--plugin", bundle(), "--format", "32f", "--rate", "44100", "--block", "100" }, 2, 32, true, 44100 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.options.joinIntoString (" "));
-        juce::StringArray arguments { "--plugin", bundle(), "--tail", "0.25" };
+        juce::StringArray arguments { "--tail", "0.25" };
         arguments.addArray (c.options);
         arguments.addArray ({ phrase.getFullPathName(), path ("out.wav") });
 

@@ -7,8 +7,10 @@
 #include "Renderer.h"
 #include "WavOutput.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -59,6 +61,12 @@ Options:
         juce::String message;
     };
 
+    // Set by Ctrl-C or a termination request: the render stops at the next block and removes
+    // its temporary file, like any other failed render.
+    std::atomic<bool> interrupted { false };
+
+    void requestStop (int) { interrupted = true; }
+
     int fail (const juce::String& message, int status = 1)
     {
         std::fprintf (stderr, "vemra-render: %s\n", message.toRawUTF8());
@@ -78,6 +86,14 @@ Options:
             throw UsageError { option + " wants a number from " + juce::String (low) + " to " + juce::String (high)
                                + ", not \"" + text + "\"" };
         return value;
+    }
+
+    int wholeNumberArgument (const juce::String& option, const juce::String& text, int low, int high)
+    {
+        const double value = numberArgument (option, text, low, high);
+        if (value != std::floor (value))
+            throw UsageError { option + " wants a whole number, not \"" + text + "\"" };
+        return (int) value;
     }
 
     Arguments parse (int argc, char** argv)
@@ -123,14 +139,9 @@ Options:
             else if (option == "--save-state")
                 args.saveState = fileArgument (value());
             else if (option == "--rate")
-                args.options.sampleRate = numberArgument (option, value(), 8000, 768000);
+                args.options.sampleRate = wholeNumberArgument (option, value(), 8000, 768000);
             else if (option == "--block")
-            {
-                const auto text = value();
-                args.options.blockSize = (int) numberArgument (option, text, 1, 65536);
-                if (args.options.blockSize != numberArgument (option, text, 1, 65536))
-                    throw UsageError { "--block wants a whole number of samples, not \"" + text + "\"" };
-            }
+                args.options.blockSize = wholeNumberArgument (option, value(), 1, 65536);
             else if (option == "--tail")
                 args.options.tailSeconds = numberArgument (option, value(), 0, 3600);
             else if (option == "--format")
@@ -270,13 +281,18 @@ Options:
                 return fail ("cannot write the state file " + args.saveState.getFullPathName());
         }
 
+        std::signal (SIGINT, requestStop);
+        std::signal (SIGTERM, requestStop);
+
         ProgressBar bar;
         const auto result = render::renderSong (instance, song, args.options,
                                                 [&output] (const juce::AudioBuffer<float>& buffer, int start, int count)
-                                                { return output.write (buffer, start, count); },
+                                                { return ! interrupted && output.write (buffer, start, count); },
                                                 [&bar] (double done, double most) { bar.update (done, most); });
         bar.clear();
 
+        if (interrupted)
+            return fail ("interrupted; " + args.output.getFullPathName() + " is not written", 130);
         if (result.error.isNotEmpty())
             return fail (result.error + " to " + args.output.getFullPathName());
         if (auto error = output.finish(); error.isNotEmpty())
