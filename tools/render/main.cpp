@@ -23,7 +23,9 @@ namespace
        vemra-render --write-demo-midi FILE.mid
 
 Plays a Standard MIDI File (format 0 or 1, all channels, tempo changes included)
-through the instrument's VST3 bundle and writes a WAV file.
+through the instrument's VST3 bundle and writes a WAV file. The file starts at the
+song's time 0, with the latency the instrument reports taken off, and appears only
+once the render is complete.
 
 Options:
   --plugin PATH         the .vst3 bundle (default: the one this build produced,
