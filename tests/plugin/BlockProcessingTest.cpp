@@ -250,6 +250,13 @@ TEST (BlockProcessing, ProgramChangeKeepsAHeldChordSounding)
 
 TEST (BlockProcessing, AudioThreadDoesNotAllocate)
 {
+    {
+        // The counter must see an allocation, or a zero below would prove nothing.
+        testSupport::ScopedAllocationCount count;
+        delete new int (1);
+        ASSERT_EQ (count.count(), 1);
+    }
+
     Prepared prepared (7);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
