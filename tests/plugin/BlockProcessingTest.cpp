@@ -253,7 +253,8 @@ TEST (BlockProcessing, AudioThreadDoesNotAllocate)
     {
         // The counter must see an allocation, or a zero below would prove nothing.
         testSupport::ScopedAllocationCount count;
-        delete new int (1);
+        int* volatile allocated = new int (1);
+        delete allocated;
         ASSERT_EQ (count.count(), 1);
     }
 
