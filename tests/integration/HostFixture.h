@@ -21,13 +21,6 @@ namespace juce
     inline void PrintTo (const StringArray& texts, std::ostream* out) { *out << "{ " << texts.joinIntoString (", ") << " }"; }
 }
 
-// The tests that listen skip instead of failing when the bundle renders exact silence, which is
-// what the engine's placeholder does until the sound engine is in place; anything short of
-// exact silence (too quiet, wrong, or different between renders) fails them as usual.
-#define SKIP_IF_SILENT(level) \
-    if ((level) == 0.0f) \
-        GTEST_SKIP() << "the instrument renders exact silence, so there is nothing to listen to"
-
 // Helpers for tests that see the instrument as a VST3 host does: through the built bundle,
 // loaded by the same hosting code as the renderer, on the message thread.
 namespace hostTest

@@ -1,7 +1,7 @@
 #include "HostFixture.h"
 
 // MIDI as a VST3 host delivers it: notes as events, controllers and pitch bend as changes of
-// the parameters that the plug-in maps them to. These tests need the sound engine.
+// the parameters that the plug-in maps them to.
 namespace
 {
     // "Init Duru": a plain saw, filter open, full sustain, 200 ms release, bend range 2 semitones.
@@ -82,7 +82,7 @@ TEST_F (HostMidi, NoteOnAtSample100FirstChangesTheOutputThere)
 
     const auto silent = secondBlock (false);
     const auto played = secondBlock (true);
-    SKIP_IF_SILENT (hostTest::peak (played, 0.0, 1.0));
+    ASSERT_GT (hostTest::peak (played, 0.0, 1.0), 0.0f) << "the note is heard within its block";
     EXPECT_EQ (hostTest::firstDifference (silent, played), 100);
 }
 
@@ -96,7 +96,6 @@ TEST_F (HostMidi, SustainPedalHoldsAReleasedNoteUntilItIsLifted)
                                                  { 0.2, MidiMessage::noteOff (1, 60) } }, 2.5));
 
     const float held = hostTest::peak (pedal, 0.05, 0.15);
-    SKIP_IF_SILENT (held);
     ASSERT_GT (held, 1.0e-3f) << "the note sounds";
     EXPECT_GT (hostTest::peak (pedal, 0.6, 0.9), 0.25f * held) << "the pedal holds the released note";
     EXPECT_LT (hostTest::peak (pedal, 1.8, 2.5), endedRatio * held) << "lifting the pedal releases it";
@@ -119,7 +118,6 @@ TEST_F (HostMidi, AllNotesOffEndsAHeldChord)
     const auto held = play (chord (false));
 
     const float level = hostTest::peak (held, 0.2, 0.4);
-    SKIP_IF_SILENT (level);
     ASSERT_GT (level, 1.0e-3f) << "the chord sounds";
     EXPECT_GT (hostTest::peak (held, 1.2, 1.6), 0.25f * level);
     EXPECT_LT (hostTest::peak (ended, 1.2, 1.6), endedRatio * level);
@@ -135,9 +133,7 @@ TEST_F (HostMidi, PitchBendMovesThePitchByTheBendRange)
                                  { 0.0, MidiMessage::noteOn (1, 69, (juce::uint8) 100) } }, 1.0);
     };
 
-    const auto unbent = play (note (8192), triangle);
-    SKIP_IF_SILENT (hostTest::peak (unbent, 0.0, 1.0));
-    const double centre = frequencyOf (unbent, 0.3, 0.9);
+    const double centre = frequencyOf (play (note (8192), triangle), 0.3, 0.9);
     const double up = frequencyOf (play (note (16383), triangle), 0.3, 0.9);
     const double down = frequencyOf (play (note (0), triangle), 0.3, 0.9);
     ASSERT_GT (centre, 20.0) << "the note sounds";

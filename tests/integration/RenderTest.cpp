@@ -1,7 +1,7 @@
 #include "HostFixture.h"
 
-// Whole renders through the bundle. They need the sound engine: each first checks that the
-// instrument is heard, so that equal silence cannot pass for equal output.
+// Whole renders through the bundle. Each first checks that the instrument is heard, so that
+// equal silence cannot pass for equal output.
 namespace
 {
     using juce::MidiMessage;
@@ -43,7 +43,6 @@ namespace
 TEST (Render, BlockSizeDoesNotChangeASample)
 {
     const auto reference = renderPhrase (hostTest::blockSize, 2);
-    SKIP_IF_SILENT (hostTest::peak (reference, 0.0, 1.5));
     ASSERT_GT (hostTest::peak (reference, 0.0, 1.5), 1.0e-3f) << "the phrase is heard";
 
     for (const int blockSize : { 1, 4096 })
@@ -53,11 +52,36 @@ TEST (Render, BlockSizeDoesNotChangeASample)
     }
 }
 
+TEST (Render, SettingsAreInPlaceAtTheFirstSample)
+{
+    // A held note with the main level far below its default. In blocks of 32 samples the
+    // settings reach the processor less than a millisecond before the render, so a render that
+    // glided in from the defaults would start tens of decibels louder than it goes on.
+    constexpr int smallBlock = 32;
+    auto instance = hostTest::load();
+    ASSERT_TRUE (render::prepare (*instance, hostTest::sampleRate, smallBlock, 2));
+    render::Settings settings;
+    settings.program = "Init Duru";
+    settings.values = { { "volume", "-40" } };
+    ASSERT_EQ (render::applySettings (*instance, settings), "");
+
+    render::RenderOptions options;
+    options.blockSize = smallBlock;
+    options.tailSeconds = 0.0;
+    const auto output = render::renderToBuffer (*instance,
+                                                hostTest::song ({ { 0.0, MidiMessage::noteOn (1, 57, (juce::uint8) 100) } }, 0.5),
+                                                options);
+
+    const float steady = hostTest::peak (output, 0.2, 0.5);
+    ASSERT_GT (steady, 1.0e-4f) << "the note is heard";
+    EXPECT_LT (hostTest::peak (output, 0.0, 0.03), 1.5f * steady);
+}
+
 TEST (Render, MonoOutputIsTheAverageOfLeftAndRight)
 {
     const auto stereo = renderPhrase (hostTest::blockSize, 2);
     const auto mono = renderPhrase (hostTest::blockSize, 1);
-    SKIP_IF_SILENT (hostTest::peak (stereo, 0.0, 1.5));
+    ASSERT_GT (hostTest::peak (stereo, 0.0, 1.5), 1.0e-3f) << "the phrase is heard";
     ASSERT_EQ (mono.getNumChannels(), 1);
     ASSERT_EQ (mono.getNumSamples(), stereo.getNumSamples());
 

@@ -208,7 +208,6 @@ TEST_F (RenderTool, SameInputsGiveIdenticalFiles)
     juce::Range<float> levels[2];
     reader->readMaxLevels (0, reader->lengthInSamples, levels, 2);
     const float level = juce::jmax (-levels[0].getStart(), levels[0].getEnd());
-    SKIP_IF_SILENT (level);
     EXPECT_GT (level, 1.0e-3f) << "the phrase is heard";
 
     juce::MemoryBlock a, b;
