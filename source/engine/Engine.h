@@ -70,12 +70,35 @@ private:
     };
 
     void smoothParameters();
-    void beginVoiceTick (Voice& voice, double lfo, VoiceLanes& lanes);
+    // What every sounding voice reads in one tick, in the units and precision its formulas
+    // use: built once per tick instead of once per voice.
+    struct TickFrame
+    {
+        float attackMs = 0.0f, decayMs = 0.0f, sustain = 0.0f;
+        PitchFrame pitch;
+        CutoffFrame cutoff;
+        float resonance = 0.0f;
+        MixLevels levels;
+        float ampVelocity = 0.0f;
+        double fadeTicks = 1.0;   // the steal fade's length, at least one tick
+    };
+
+    TickFrame tickFrame (double lfo) const;
+    void beginVoiceTick (Voice& voice, const TickFrame& frame, VoiceLanes& lanes);
     void renderVoices (double lfo, std::array<double, oversampling>& sums);
     StereoSample outputStage (const std::array<double, oversampling>& sums);
     void releaseUnheldVoices (int channel);
     int voiceForNewNote() const;
     double mainGain();
+
+    // Each voice's last oscillator increment and ladder coefficients, reused while their
+    // inputs stand still. Keyed on every input, so they never need clearing.
+    struct VoiceCache
+    {
+        IncrementCache increment;
+        LadderCoefficientCache ladder;
+    };
+    std::array<VoiceCache, numVoices> caches {};
 
     // firHistory again, twice in a row, for a decimator sum without index wrapping.
     DecimatorLine firLine {};

@@ -27,12 +27,84 @@ constexpr double maxFeedback = 3.95;
 // The input is raised by 1 + 0.65 k to make up most of the passband loss that resonance causes.
 constexpr double resonanceMakeUp = 0.65;
 
-inline double limitCutoffHz (double hz, double sampleRate)
+// What the cutoff of every voice shares in one tick.
+struct CutoffFrame
 {
-    if (hz < minCutoffHz)
-        return minCutoffHz;
-    return std::min ({ hz, maxCutoffPerRate * sampleRate, maxCutoffHz });
+    double cutoffHz = 1000.0;      // the knob
+    double lfoOctaves = 0.0;       // the sweep from the positive half of the LFO amount, up to 3 octaves
+    float envelopeOctaves = 0.0f;  // at full envelope, up to 8
+    double filterVelocity = 0.0;   // 0: the envelope sweep ignores velocity, 1: proportional to it
+    float keyFollow = 0.0f;        // 0 to 3: thirds of an octave per octave of the keyboard
+    double highestHz = maxCutoffHz;
+};
+
+// Key follow is centred on middle C; mode 3 tracks the keyboard an octave per octave.
+constexpr int keyFollowCentre = 60;
+constexpr double keyFollowSteps = 36.0;
+
+// One voice's cutoff modulation in octaves for this tick, given its note, velocity and
+// envelope level.
+inline double cutoffOctaves (const CutoffFrame& f, int note, float velocity, float envelope)
+{
+    const float envelopeSweep = f.envelopeOctaves * envelope;
+    const double velocityShare = f.filterVelocity * (double) velocity + 1.0 - f.filterVelocity;
+    const float keySteps = (float) (note - keyFollowCentre) * f.keyFollow;
+    return f.lfoOctaves + (double) envelopeSweep * velocityShare + (double) keySteps / keyFollowSteps;
 }
+
+inline double limitedCutoffHz (const CutoffFrame& f, double octaves)
+{
+    const double hz = f.cutoffHz * std::exp2 (octaves);
+    return hz < minCutoffHz ? minCutoffHz : std::min (hz, f.highestHz);
+}
+
+// The per-tick coefficients of one ladder: G = g / (1 + g) with g the prewarped integrator
+// gain, its powers, the feedback k, the make-up gain 1 + 0.65 k and the denominator of the
+// solved feedback loop, 1 + k G^4.
+struct LadderCoefficients
+{
+    double G = 0.0, G2 = 0.0, G3 = 0.0, onePlusG = 1.0, k = 0.0, inputGain = 1.0, loopGain = 1.0;
+};
+
+inline LadderCoefficients ladderCoefficients (double cutoffHz, float resonance, double sampleRate)
+{
+    LadderCoefficients c;
+    const double g = std::tan (pi * cutoffHz / (oversampling * sampleRate));
+    c.onePlusG = 1.0 + g;
+    c.G = g / c.onePlusG;
+    c.G2 = c.G * c.G;
+    c.G3 = c.G2 * c.G;
+    c.k = maxFeedback * (double) resonance;
+    c.inputGain = 1.0 + resonanceMakeUp * c.k;
+    c.loopGain = 1.0 + c.k * (c.G3 * c.G);
+    return c;
+}
+
+// One voice's last coefficients together with what they were computed from. A held note
+// whose cutoff stands still (envelope at its sustain, no LFO sweep, knobs settled) reuses
+// them instead of paying an exponential and a tangent every tick; they are a pure function
+// of the key, so reusing them gives exactly what computing them again would.
+struct LadderCoefficientCache
+{
+    double knobHz = -1.0;
+    double octaves = 0.0;
+    float resonance = -1.0f;
+    double sampleRate = 0.0;
+    LadderCoefficients coefficients;
+
+    const LadderCoefficients& get (const CutoffFrame& f, double modulationOctaves, float resonanceNow, double rate)
+    {
+        if (f.cutoffHz != knobHz || modulationOctaves != octaves || resonanceNow != resonance || rate != sampleRate)
+        {
+            knobHz = f.cutoffHz;
+            octaves = modulationOctaves;
+            resonance = resonanceNow;
+            sampleRate = rate;
+            coefficients = ladderCoefficients (limitedCutoffHz (f, modulationOctaves), resonanceNow, rate);
+        }
+        return coefficients;
+    }
+};
 
 // The ladders of the sounding voices side by side, one lane per voice. Each part of a step
 // runs across all lanes before the next part starts: the lanes' independent chains of
@@ -45,8 +117,7 @@ struct LadderLanes
     // States of the four stages, first stage first.
     Lanes s1 {}, s2 {}, s3 {}, s4 {};
 
-    // Per tick: G = g / (1 + g) with g the prewarped integrator gain, its powers, the
-    // feedback k, the make-up gain 1 + 0.65 k and the loop's denominator 1 + k G^4.
+    // Per tick: the coefficients of each lane, as in LadderCoefficients.
     Lanes G {}, G2 {}, G3 {}, onePlusG {}, k {}, inputGain {}, loopGain {};
 
     void load (int lane, const std::array<double, 4>& states)
@@ -63,17 +134,16 @@ struct LadderLanes
         return { s1[j], s2[j], s3[j], s4[j] };
     }
 
-    void setCutoff (int lane, double cutoffHz, float resonance, double sampleRate)
+    void set (int lane, const LadderCoefficients& c)
     {
         const auto j = (std::size_t) lane;
-        const double g = std::tan (pi * cutoffHz / (oversampling * sampleRate));
-        onePlusG[j] = 1.0 + g;
-        G[j] = g / onePlusG[j];
-        G2[j] = G[j] * G[j];
-        G3[j] = G2[j] * G[j];
-        k[j] = maxFeedback * (double) resonance;
-        inputGain[j] = 1.0 + resonanceMakeUp * k[j];
-        loopGain[j] = 1.0 + k[j] * (G3[j] * G[j]);
+        G[j] = c.G;
+        G2[j] = c.G2;
+        G3[j] = c.G3;
+        onePlusG[j] = c.onePlusG;
+        k[j] = c.k;
+        inputGain[j] = c.inputGain;
+        loopGain[j] = c.loopGain;
     }
 
     // The argument of each lane's saturator for its input x: `free` is what the fourth stage

@@ -19,32 +19,56 @@ using TriangleTable = std::array<float, triangleCycle + 1>;
 // below the oversampled Nyquist frequency for every note the keyboard reaches at 48 kHz.
 TriangleTable buildTriangleTable();
 
-// Pitch of one voice for one tick, as the main oscillator's phase advance per step.
-struct PitchInputs
+// What the pitch of every voice shares in one tick.
+struct PitchFrame
 {
-    int note = 60;
-    float octave = 1.0f;      // 0 raises an octave, 1 leaves the note, 2 lowers an octave
-    float tuneCents = 0.0f;
-    float bendPosition = 0.0f;  // the channel's wheel, -1 to 1
-    float bendRange = 0.0f;     // semitones at full bend
-    float modWheel = 0.0f;      // the channel's wheel, 0 to 1
-    float lfoAmount = 0.0f;     // only a negative amount gives vibrato
+    float octave = 1.0f;          // 0 raises an octave, 1 leaves the note, 2 lowers an octave
+    double tuneSemitones = 0.0;   // master tune, 0.01 per cent
+    float bendRange = 0.0f;       // semitones at full bend
+    double twoLfo = 0.0;          // twice the LFO's value: the vibrato swings both ways
+    double lfoVibrato = 0.0;      // the negative half of the LFO amount, up to 1 (2 semitones)
+    double stepRate = 4.0 * 48000.0;
 };
 
 // Above 0.2 cycles per step (0.8 times the output rate) the correction residuals of
 // neighbouring jumps would overlap; the pitch stops rising there instead.
 constexpr double maxIncrement = 0.2;
 
-inline double oscillatorIncrement (const PitchInputs& in, double lfo, double sampleRate)
+// One voice's pitch in semitones (69 is 440 Hz); the wheel adds up to 0.4 semitones of vibrato.
+inline double voiceSemitones (const PitchFrame& f, int note, float bendPosition, float modWheel)
 {
-    const float keyAndOctave = (float) in.note + 12.0f * (1.0f - in.octave);
-    const float bendSemitones = in.bendPosition * in.bendRange;
-    // Vibrato: up to 2 semitones from a negative "lfo" amount, up to 0.4 from the wheel.
-    const double vibrato = 2.0 * lfo * (0.2 * (double) in.modWheel + std::max (-(double) in.lfoAmount, 0.0));
-    const double semitones = (double) keyAndOctave + 0.01 * (double) in.tuneCents + (double) bendSemitones + vibrato;
-    const double hz = 440.0 * std::exp2 ((semitones - 69.0) / 12.0);
-    return std::min (hz / (oversampling * sampleRate), maxIncrement);
+    const float keyAndOctave = (float) note + 12.0f * (1.0f - f.octave);
+    const float bendSemitones = bendPosition * f.bendRange;
+    const double vibrato = f.twoLfo * (0.2 * (double) modWheel + f.lfoVibrato);
+    return (double) keyAndOctave + f.tuneSemitones + (double) bendSemitones + vibrato;
 }
+
+// The main oscillator's phase advance per step.
+inline double oscillatorIncrement (double semitones, double stepRate)
+{
+    const double hz = 440.0 * std::exp2 ((semitones - 69.0) / 12.0);
+    return std::min (hz / stepRate, maxIncrement);
+}
+
+// One voice's last increment with the pitch it came from: a note without vibrato or bend
+// movement keeps its pitch, and reuses the increment instead of an exponential per tick.
+struct IncrementCache
+{
+    double semitones = -1.0e9;
+    double stepRate = 0.0;
+    double increment = 0.0;
+
+    double get (double semitonesNow, double stepRateNow)
+    {
+        if (semitonesNow != semitones || stepRateNow != stepRate)
+        {
+            semitones = semitonesNow;
+            stepRate = stepRateNow;
+            increment = oscillatorIncrement (semitonesNow, stepRateNow);
+        }
+        return increment;
+    }
+};
 
 // The two-sample polynomial residual of a unit jump at phase 0, for phase t and increment w:
 // subtracting it (saw) or adding it (square) rounds off the jump so its harmonics fall away
@@ -148,7 +172,8 @@ inline bool clearOfJumps (double t, double w)
 
 // The mixes of the four steps of one tick. Most ticks are far from every jump of the saw and
 // the squares; there the residuals are exactly 0, the shapes are their plain values, and the
-// result is the same as the general step's, without its comparisons.
+// result is the same as the general step's, without its comparisons. A source at level 0
+// adds only a signed zero to the sum, which leaves its value alone, so it is not computed.
 inline void oscillatorTick (double& phase, std::uint32_t& noise, double increment, const MixLevels& levels,
                             const TriangleTable& table, std::array<double, oversampling>& mixes)
 {
@@ -163,16 +188,29 @@ inline void oscillatorTick (double& phase, std::uint32_t& noise, double incremen
         return;
     }
 
-    // No jump and no half-cycle crossing lies within the tick, so the squares keep their signs.
-    const double square = main < 0.5 ? 1.0 : -1.0;
-    const double sub1 = subOctave < 0.5 ? 1.0 : -1.0;
-    const double sub2 = phase < 0.5 ? 1.0 : -1.0;
+    // No jump and no half-cycle crossing lies within the tick, so the squares keep their
+    // signs, and the phases only ever need one wrap downwards.
+    const double square = (main < 0.5 ? 1.0 : -1.0) * levels.square;
+    const double sub1 = (subOctave < 0.5 ? 1.0 : -1.0) * levels.sub1;
+    const double sub2 = (phase < 0.5 ? 1.0 : -1.0) * levels.sub2;
+    const bool withTriangle = levels.triangle != 0.0;
+    const bool withNoise = levels.noise != 0.0;
+    const double quarterIncrement = increment * 0.25;
     double p = phase;
     for (double& mix : mixes)
     {
-        const double m = wrapCycle (2.0 * wrapCycle (2.0 * p));
-        mix = weightedMix (levels, triangleAt (table, m), 2.0 * m - 1.0, square, sub1, sub2, whiteNoise (noise));
-        p = wrapCycle (p + increment * 0.25);
+        const double n = 2.0 * p >= 1.0 ? 2.0 * p - 1.0 : 2.0 * p;
+        const double m = 2.0 * n >= 1.0 ? 2.0 * n - 1.0 : 2.0 * n;
+        double sum = withTriangle ? triangleAt (table, m) * levels.triangle : 0.0;
+        sum += (2.0 * m - 1.0) * levels.saw;
+        sum += square;
+        sum += sub1;
+        sum += sub2;
+        noise = nextNoise (noise);
+        if (withNoise)
+            sum += ((double) noise * noiseScale - 1.0) * levels.noise;
+        mix = sum;
+        p = p + quarterIncrement >= 1.0 ? p + quarterIncrement - 1.0 : p + quarterIncrement;
     }
     phase = p;
 }
