@@ -86,7 +86,7 @@ Engine::TickFrame Engine::tickFrame (double lfo) const
 
 // Everything a sounding voice computes once per tick, and its oscillator mixes for the four
 // steps, which do not depend on the filter; fills the next lane.
-void Engine::beginVoiceTick (Voice& voice, const TickFrame& frame, VoiceLanes& lanes)
+void Engine::beginVoiceTick (Voice& voice, const TickFrame& frame)
 {
     const int lane = lanes.count++;
     const auto j = (std::size_t) lane;
@@ -123,10 +123,10 @@ void Engine::beginVoiceTick (Voice& voice, const TickFrame& frame, VoiceLanes& l
 void Engine::renderVoices (double lfo, std::array<double, oversampling>& sums)
 {
     const TickFrame frame = tickFrame (lfo);
-    VoiceLanes lanes;
+    lanes.count = 0;
     for (auto& voice : voices)
         if (voice.isActive())
-            beginVoiceTick (voice, frame, lanes);
+            beginVoiceTick (voice, frame);
 
     const int count = lanes.count;
     if (count == 0)

@@ -84,12 +84,16 @@ private:
     };
 
     TickFrame tickFrame (double lfo) const;
-    void beginVoiceTick (Voice& voice, const TickFrame& frame, VoiceLanes& lanes);
+    void beginVoiceTick (Voice& voice, const TickFrame& frame);
     void renderVoices (double lfo, std::array<double, oversampling>& sums);
     StereoSample outputStage (const std::array<double, oversampling>& sums);
     void releaseUnheldVoices (int channel);
     int voiceForNewNote() const;
     double mainGain();
+
+    // The sounding voices of the current tick: a member rather than a local, so that the
+    // lanes are not cleared every tick; only the first `count` lanes are ever read.
+    VoiceLanes lanes;
 
     // Each voice's last oscillator increment and ladder coefficients, reused while their
     // inputs stand still. Keyed on every input, so they never need clearing.

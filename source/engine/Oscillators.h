@@ -190,29 +190,31 @@ inline void oscillatorTick (double& phase, std::uint32_t& noise, double incremen
 
     // No jump and no half-cycle crossing lies within the tick, so the squares keep their
     // signs, and the phases only ever need one wrap downwards.
+    // Levels and state live in locals: the stores to the mixes could otherwise alias them.
+    const double triangleLevel = levels.triangle, sawLevel = levels.saw, noiseLevel = levels.noise;
     const double square = (main < 0.5 ? 1.0 : -1.0) * levels.square;
     const double sub1 = (subOctave < 0.5 ? 1.0 : -1.0) * levels.sub1;
     const double sub2 = (phase < 0.5 ? 1.0 : -1.0) * levels.sub2;
-    const bool withTriangle = levels.triangle != 0.0;
-    const bool withNoise = levels.noise != 0.0;
     const double quarterIncrement = increment * 0.25;
     double p = phase;
+    std::uint32_t x = noise;
     for (double& mix : mixes)
     {
         const double n = 2.0 * p >= 1.0 ? 2.0 * p - 1.0 : 2.0 * p;
         const double m = 2.0 * n >= 1.0 ? 2.0 * n - 1.0 : 2.0 * n;
-        double sum = withTriangle ? triangleAt (table, m) * levels.triangle : 0.0;
-        sum += (2.0 * m - 1.0) * levels.saw;
+        double sum = triangleLevel != 0.0 ? triangleAt (table, m) * triangleLevel : 0.0;
+        sum += (2.0 * m - 1.0) * sawLevel;
         sum += square;
         sum += sub1;
         sum += sub2;
-        noise = nextNoise (noise);
-        if (withNoise)
-            sum += ((double) noise * noiseScale - 1.0) * levels.noise;
+        x = nextNoise (x);
+        if (noiseLevel != 0.0)
+            sum += ((double) x * noiseScale - 1.0) * noiseLevel;
         mix = sum;
         p = p + quarterIncrement >= 1.0 ? p + quarterIncrement - 1.0 : p + quarterIncrement;
     }
     phase = p;
+    noise = x;
 }
 
 } // namespace vemra
