@@ -13,7 +13,6 @@ namespace
     // The voices' level: eight voices at full level already drive the limiter hard.
     constexpr double voiceLevel = 0.19;
 
-
     // Modulation ranges of the cutoff, in octaves.
     constexpr double lfoCutoffOctaves = 3.0;
     constexpr float envelopeCutoffOctaves = 8.0f;
@@ -120,6 +119,8 @@ void Engine::beginVoiceTick (Voice& voice, const TickFrame& frame)
     }
 }
 
+// The voices' four step sums: each voice's tick values and oscillator mixes first, then the
+// ladders of all sounding voices side by side, step by step.
 void Engine::renderVoices (double lfo, std::array<double, oversampling>& sums)
 {
     const TickFrame frame = tickFrame (lfo);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Cutoff.h"
 #include "EngineConstants.h"
 #include "Ladder.h"
 #include "Oscillators.h"
 #include "OutputStage.h"
 #include "ParamSpecs.h"
+#include "Pitch.h"
 #include "Voice.h"
 
 #include <array>
@@ -57,19 +59,6 @@ public:
     StereoSample tick();
 
 private:
-    // The sounding voices of one tick, one lane each in index order: their oscillator mixes
-    // for the four steps, their ladders, and the gain and fade term of the tick.
-    struct VoiceLanes
-    {
-        int count = 0;
-        std::array<Voice*, numVoices> voice {};
-        std::array<LadderLanes::Lanes, oversampling> mix {};
-        LadderLanes ladder;
-        LadderLanes::Lanes gain {};
-        LadderLanes::Lanes fade {};
-    };
-
-    void smoothParameters();
     // What every sounding voice reads in one tick, in the units and precision its formulas
     // use: built once per tick instead of once per voice.
     struct TickFrame
@@ -83,17 +72,17 @@ private:
         double fadeTicks = 1.0;   // the steal fade's length, at least one tick
     };
 
-    TickFrame tickFrame (double lfo) const;
-    void beginVoiceTick (Voice& voice, const TickFrame& frame);
-    void renderVoices (double lfo, std::array<double, oversampling>& sums);
-    StereoSample outputStage (const std::array<double, oversampling>& sums);
-    void releaseUnheldVoices (int channel);
-    int voiceForNewNote() const;
-    double mainGain();
-
-    // The sounding voices of the current tick: a member rather than a local, so that the
-    // lanes are not cleared every tick; only the first `count` lanes are ever read.
-    VoiceLanes lanes;
+    // The sounding voices of one tick, one lane each in index order: their oscillator mixes
+    // for the four steps, their ladders, and the gain and fade term of the tick.
+    struct VoiceLanes
+    {
+        int count = 0;
+        std::array<Voice*, numVoices> voice {};
+        std::array<LadderLanes::Lanes, oversampling> mix {};
+        LadderLanes ladder;
+        LadderLanes::Lanes gain {};
+        LadderLanes::Lanes fade {};
+    };
 
     // Each voice's last oscillator increment and ladder coefficients, reused while their
     // inputs stand still. Keyed on every input, so they never need clearing.
@@ -102,6 +91,19 @@ private:
         IncrementCache increment;
         LadderCoefficientCache ladder;
     };
+
+    void smoothParameters();
+    TickFrame tickFrame (double lfo) const;
+    void beginVoiceTick (Voice& voice, const TickFrame& frame);
+    void renderVoices (double lfo, std::array<double, oversampling>& sums);
+    StereoSample outputStage (const std::array<double, oversampling>& sums);
+    double mainGain();
+    int voiceForNewNote() const;
+    void releaseUnheldVoices (int channel);
+
+    // A member rather than a local, so that the lanes are not cleared every tick; only the
+    // first `count` lanes are ever read.
+    VoiceLanes lanes;
     std::array<VoiceCache, numVoices> caches {};
 
     // firHistory again, twice in a row, for a decimator sum without index wrapping.

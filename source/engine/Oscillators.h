@@ -2,7 +2,6 @@
 
 #include "EngineConstants.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,65 +9,19 @@
 namespace vemra
 {
 
+// The six sources of a voice, all locked to one master phase and computed once per step:
+// the table triangle, the saw and the three squares with their jumps band-limited, and
+// white noise. Plain functions on the voice's phase and noise state; never allocate.
+
 // One cycle of the band-limited triangle, plus a guard entry equal to the start of the
 // cycle so that interpolation at the last position never reads past the end.
 constexpr int triangleCycle = 8192;
 using TriangleTable = std::array<float, triangleCycle + 1>;
 
-// The first eight odd harmonics of a triangle: the highest, 15 times the fundamental, stays
-// below the oversampled Nyquist frequency for every note the keyboard reaches at 48 kHz.
+// The first eight odd harmonics of a triangle, (8 / pi^2) (-1)^((k-1)/2) sin(k x) / k^2 for
+// k = 1, 3, ..., 15: the 15th of a 6.4 kHz note still lies below the step rate's Nyquist
+// frequency at 48 kHz, and the higher ones, which would fold back first, are left out.
 TriangleTable buildTriangleTable();
-
-// What the pitch of every voice shares in one tick.
-struct PitchFrame
-{
-    float octave = 1.0f;          // 0 raises an octave, 1 leaves the note, 2 lowers an octave
-    double tuneSemitones = 0.0;   // master tune, 0.01 per cent
-    float bendRange = 0.0f;       // semitones at full bend
-    double twoLfo = 0.0;          // twice the LFO's value: the vibrato swings both ways
-    double lfoVibrato = 0.0;      // the negative half of the LFO amount, up to 1 (2 semitones)
-    double stepRate = 4.0 * 48000.0;
-};
-
-// Above 0.2 cycles per step (0.8 times the output rate) the correction residuals of
-// neighbouring jumps would overlap; the pitch stops rising there instead.
-constexpr double maxIncrement = 0.2;
-
-// One voice's pitch in semitones (69 is 440 Hz); the wheel adds up to 0.4 semitones of vibrato.
-inline double voiceSemitones (const PitchFrame& f, int note, float bendPosition, float modWheel)
-{
-    const float keyAndOctave = (float) note + 12.0f * (1.0f - f.octave);
-    const float bendSemitones = bendPosition * f.bendRange;
-    const double vibrato = f.twoLfo * (0.2 * (double) modWheel + f.lfoVibrato);
-    return (double) keyAndOctave + f.tuneSemitones + (double) bendSemitones + vibrato;
-}
-
-// The main oscillator's phase advance per step.
-inline double oscillatorIncrement (double semitones, double stepRate)
-{
-    const double hz = 440.0 * std::exp2 ((semitones - 69.0) / 12.0);
-    return std::min (hz / stepRate, maxIncrement);
-}
-
-// One voice's last increment with the pitch it came from: a note without vibrato or bend
-// movement keeps its pitch, and reuses the increment instead of an exponential per tick.
-struct IncrementCache
-{
-    double semitones = -1.0e9;
-    double stepRate = 0.0;
-    double increment = 0.0;
-
-    double get (double semitonesNow, double stepRateNow)
-    {
-        if (semitonesNow != semitones || stepRateNow != stepRate)
-        {
-            semitones = semitonesNow;
-            stepRate = stepRateNow;
-            increment = oscillatorIncrement (semitonesNow, stepRateNow);
-        }
-        return increment;
-    }
-};
 
 // The two-sample polynomial residual of a unit jump at phase 0, for phase t and increment w:
 // subtracting it (saw) or adding it (square) rounds off the jump so its harmonics fall away
