@@ -83,8 +83,7 @@ Engine::TickFrame Engine::tickFrame (double lfo) const
     return f;
 }
 
-// Everything a sounding voice computes once per tick, and its oscillator mixes for the four
-// steps, which do not depend on the filter; fills the next lane.
+// Everything a sounding voice computes once per tick; fills the next lane.
 void Engine::beginVoiceTick (Voice& voice, const TickFrame& frame)
 {
     const int lane = lanes.count++;
@@ -96,12 +95,8 @@ void Engine::beginVoiceTick (Voice& voice, const TickFrame& frame)
 
     VoiceCache& cache = caches[(std::size_t) (&voice - voices.data())];
     const auto channel = (std::size_t) voice.channel;
-    const double increment = cache.increment.get (voiceSemitones (frame.pitch, voice.note, bend[channel], modWheel[channel]),
-                                                  frame.pitch.stepRate);
-    std::array<double, oversampling> mixes;
-    oscillatorTick (voice.phase, voice.noiseState, increment, frame.levels, triangleTable, mixes);
-    for (std::size_t step = 0; step < oversampling; ++step)
-        lanes.mix[step][j] = mixes[step];
+    lanes.increment[j] = cache.increment.get (voiceSemitones (frame.pitch, voice.note, bend[channel], modWheel[channel]),
+                                              frame.pitch.stepRate);
 
     lanes.ladder.set (lane, cache.ladder.get (frame.cutoff, cutoffOctaves (frame.cutoff, voice.note, voice.velocity, e),
                                               frame.resonance, sampleRate));
@@ -119,8 +114,9 @@ void Engine::beginVoiceTick (Voice& voice, const TickFrame& frame)
     }
 }
 
-// The voices' four step sums: each voice's tick values and oscillator mixes first, then the
-// ladders of all sounding voices side by side, step by step.
+// The voices' four step sums. Each part runs across all sounding voices before the next:
+// their tick values (whose exponentials and tangents then overlap), their oscillator mixes,
+// which do not depend on the filter, and the ladders side by side, step by step.
 void Engine::renderVoices (double lfo, std::array<double, oversampling>& sums)
 {
     const TickFrame frame = tickFrame (lfo);
@@ -132,6 +128,15 @@ void Engine::renderVoices (double lfo, std::array<double, oversampling>& sums)
     const int count = lanes.count;
     if (count == 0)
         return;
+
+    for (std::size_t j = 0; j < (std::size_t) count; ++j)
+    {
+        Voice& voice = *lanes.voice[j];
+        std::array<double, oversampling> mixes;
+        oscillatorTick (voice.phase, voice.noiseState, lanes.increment[j], frame.levels, triangleTable, mixes);
+        for (std::size_t step = 0; step < oversampling; ++step)
+            lanes.mix[step][j] = mixes[step];
+    }
 
     LadderLanes::Lanes drive, out;
     for (std::size_t step = 0; step < oversampling; ++step)

@@ -72,12 +72,13 @@ private:
         double fadeTicks = 1.0;   // the steal fade's length, at least one tick
     };
 
-    // The sounding voices of one tick, one lane each in index order: their oscillator mixes
-    // for the four steps, their ladders, and the gain and fade term of the tick.
+    // The sounding voices of one tick, one lane each in index order: their oscillator
+    // increments and mixes for the four steps, their ladders, and the gain and fade term.
     struct VoiceLanes
     {
         int count = 0;
         std::array<Voice*, numVoices> voice {};
+        LadderLanes::Lanes increment {};
         std::array<LadderLanes::Lanes, oversampling> mix {};
         LadderLanes ladder;
         LadderLanes::Lanes gain {};
