@@ -13,18 +13,12 @@ namespace
     // The voices' level: eight voices at full level already drive the limiter hard.
     constexpr double voiceLevel = 0.19;
 
-
     // Modulation ranges of the cutoff, in octaves.
     constexpr double lfoCutoffOctaves = 3.0;
     constexpr float envelopeCutoffOctaves = 8.0f;
-    constexpr double keyFollowSteps = 36.0;   // "keyFollow" 3 gives full tracking: 3 / 36 octave per semitone
-    constexpr int keyFollowCentre = 60;
 
     // Rows that move in whole steps take their new value at once instead of gliding.
-    constexpr bool isStepped (std::size_t row)
-    {
-        return row == param::octave || row == param::effect || row == param::keyFollow || row == param::bend;
-    }
+    constexpr std::array<std::size_t, 4> steppedRows { param::octave, param::effect, param::keyFollow, param::bend };
 } // namespace
 
 void Engine::prepare (double hostRate)
@@ -39,8 +33,11 @@ void Engine::prepare (double hostRate)
 
 void Engine::smoothParameters()
 {
+    // All rows glide in one straight loop, then the stepped ones are put in place.
     for (std::size_t row = 0; row < numParams; ++row)
-        smoothed[row] = isStepped (row) ? params[row] : smoothed[row] + (params[row] - smoothed[row]) * smoothing;
+        smoothed[row] = smoothed[row] + (params[row] - smoothed[row]) * smoothing;
+    for (const std::size_t row : steppedRows)
+        smoothed[row] = params[row];
 }
 
 StereoSample Engine::tick()
@@ -56,64 +53,90 @@ StereoSample Engine::tick()
     return outputStage (sums);
 }
 
-// Everything a sounding voice computes once per tick, and its oscillator mixes for the four
-// steps, which do not depend on the filter; fills the next lane.
-void Engine::beginVoiceTick (Voice& voice, double lfo, VoiceLanes& lanes)
+Engine::TickFrame Engine::tickFrame (double lfo) const
+{
+    TickFrame f;
+    f.attackMs = params[param::attack];
+    f.decayMs = params[param::decay];
+    f.sustain = smoothed[param::sustain];
+
+    const double lfoAmount = (double) smoothed[param::lfo];
+    f.pitch.octave = params[param::octave];
+    f.pitch.tuneSemitones = 0.01 * (double) smoothed[param::tune];
+    f.pitch.bendRange = smoothed[param::bend];
+    f.pitch.twoLfo = 2.0 * lfo;
+    f.pitch.lfoVibrato = std::max (-lfoAmount, 0.0);
+    f.pitch.stepRate = oversampling * sampleRate;
+
+    f.cutoff.cutoffHz = (double) smoothed[param::cutoff];
+    f.cutoff.lfoOctaves = lfoCutoffOctaves * std::max (lfoAmount, 0.0) * lfo;
+    f.cutoff.envelopeOctaves = smoothed[param::envAmount] * envelopeCutoffOctaves;
+    f.cutoff.filterVelocity = (double) smoothed[param::filterVelocity];
+    f.cutoff.keyFollow = params[param::keyFollow];
+    f.cutoff.highestHz = std::min (maxCutoffPerRate * sampleRate, maxCutoffHz);
+    f.resonance = smoothed[param::resonance];
+
+    f.levels = { smoothed[param::triangle], smoothed[param::saw], smoothed[param::square],
+                 smoothed[param::sub1], smoothed[param::sub2], smoothed[param::noise] };
+    f.ampVelocity = smoothed[param::ampVelocity];
+    f.fadeTicks = std::max (stealFadeSeconds * sampleRate, 1.0);
+    return f;
+}
+
+// Everything a sounding voice computes once per tick; fills the next lane.
+void Engine::beginVoiceTick (Voice& voice, const TickFrame& frame)
 {
     const int lane = lanes.count++;
     const auto j = (std::size_t) lane;
     lanes.voice[j] = &voice;
 
     // The envelope may end in this call; the voice still renders this tick, at level 0.
-    const float e = voice.env.tick (params[param::attack], params[param::decay], smoothed[param::sustain], sampleRate);
+    const float e = voice.env.tick (frame.attackMs, frame.decayMs, frame.sustain, sampleRate);
 
+    VoiceCache& cache = caches[(std::size_t) (&voice - voices.data())];
     const auto channel = (std::size_t) voice.channel;
-    const double increment = oscillatorIncrement ({ voice.note, params[param::octave], smoothed[param::tune], bend[channel],
-                                                    smoothed[param::bend], modWheel[channel], smoothed[param::lfo] },
-                                                  lfo, sampleRate);
-    const MixLevels levels { smoothed[param::triangle], smoothed[param::saw], smoothed[param::square],
-                             smoothed[param::sub1], smoothed[param::sub2], smoothed[param::noise] };
-    std::array<double, oversampling> mixes;
-    oscillatorTick (voice.phase, voice.noiseState, increment, levels, triangleTable, mixes);
-    for (std::size_t step = 0; step < oversampling; ++step)
-        lanes.mix[step][j] = mixes[step];
+    lanes.increment[j] = cache.increment.get (voiceSemitones (frame.pitch, voice.note, bend[channel], modWheel[channel]),
+                                              frame.pitch.stepRate);
 
-    // Cutoff modulation in octaves: the positive half of the LFO amount, the envelope scaled
-    // by velocity as "filterVelocity" asks, and the key position around middle C.
-    const double lfoAmount = (double) smoothed[param::lfo];
-    const float envelopeOctaves = smoothed[param::envAmount] * envelopeCutoffOctaves * e;
-    const double filterVelocity = (double) smoothed[param::filterVelocity];
-    const double velocityShare = filterVelocity * (double) voice.velocity + 1.0 - filterVelocity;
-    const float keySteps = (float) (voice.note - keyFollowCentre) * params[param::keyFollow];
-    const double octaves = lfoCutoffOctaves * std::max (lfoAmount, 0.0) * lfo
-                           + (double) envelopeOctaves * velocityShare + (double) keySteps / keyFollowSteps;
-    const double cutoffHz = limitCutoffHz ((double) smoothed[param::cutoff] * std::exp2 (octaves), sampleRate);
-    lanes.ladder.setCutoff (lane, cutoffHz, smoothed[param::resonance], sampleRate);
+    lanes.ladder.set (lane, cache.ladder.get (frame.cutoff, cutoffOctaves (frame.cutoff, voice.note, voice.velocity, e),
+                                              frame.resonance, sampleRate));
     lanes.ladder.load (lane, voice.ladder);
 
     // "ampVelocity" 0 leaves velocity out of the level; 1 makes the level proportional to it.
-    const float ampVelocity = smoothed[param::ampVelocity];
-    const float velocityFactor = ampVelocity * voice.velocity + (1.0f - ampVelocity);
+    const float velocityFactor = frame.ampVelocity * voice.velocity + (1.0f - frame.ampVelocity);
     lanes.gain[j] = voiceLevel * (double) (e * velocityFactor);
 
     lanes.fade[j] = 0.0;
     if (voice.fadeLeft >= 1)
     {
-        lanes.fade[j] = voice.fadeLeft * voice.fadeFrom / std::max (stealFadeSeconds * sampleRate, 1.0);
+        lanes.fade[j] = voice.fadeLeft * voice.fadeFrom / frame.fadeTicks;
         --voice.fadeLeft;
     }
 }
 
+// The voices' four step sums. Each part runs across all sounding voices before the next:
+// their tick values (whose exponentials and tangents then overlap), their oscillator mixes,
+// which do not depend on the filter, and the ladders side by side, step by step.
 void Engine::renderVoices (double lfo, std::array<double, oversampling>& sums)
 {
-    VoiceLanes lanes;
+    const TickFrame frame = tickFrame (lfo);
+    lanes.count = 0;
     for (auto& voice : voices)
         if (voice.isActive())
-            beginVoiceTick (voice, lfo, lanes);
+            beginVoiceTick (voice, frame);
 
     const int count = lanes.count;
     if (count == 0)
         return;
+
+    for (std::size_t j = 0; j < (std::size_t) count; ++j)
+    {
+        Voice& voice = *lanes.voice[j];
+        std::array<double, oversampling> mixes;
+        oscillatorTick (voice.phase, voice.noiseState, lanes.increment[j], frame.levels, triangleTable, mixes);
+        for (std::size_t step = 0; step < oversampling; ++step)
+            lanes.mix[step][j] = mixes[step];
+    }
 
     LadderLanes::Lanes drive, out;
     for (std::size_t step = 0; step < oversampling; ++step)

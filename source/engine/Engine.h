@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Cutoff.h"
 #include "EngineConstants.h"
 #include "Ladder.h"
 #include "Oscillators.h"
 #include "OutputStage.h"
 #include "ParamSpecs.h"
+#include "Pitch.h"
 #include "Voice.h"
 
 #include <array>
@@ -57,25 +59,53 @@ public:
     StereoSample tick();
 
 private:
-    // The sounding voices of one tick, one lane each in index order: their oscillator mixes
-    // for the four steps, their ladders, and the gain and fade term of the tick.
+    // What every sounding voice reads in one tick, in the units and precision its formulas
+    // use: built once per tick instead of once per voice.
+    struct TickFrame
+    {
+        float attackMs = 0.0f, decayMs = 0.0f, sustain = 0.0f;
+        PitchFrame pitch;
+        CutoffFrame cutoff;
+        float resonance = 0.0f;
+        MixLevels levels;
+        float ampVelocity = 0.0f;
+        double fadeTicks = 1.0;   // the steal fade's length, at least one tick
+    };
+
+    // The sounding voices of one tick, one lane each in index order: their oscillator
+    // increments and mixes for the four steps, their ladders, and the gain and fade term.
     struct VoiceLanes
     {
         int count = 0;
         std::array<Voice*, numVoices> voice {};
+        LadderLanes::Lanes increment {};
         std::array<LadderLanes::Lanes, oversampling> mix {};
         LadderLanes ladder;
         LadderLanes::Lanes gain {};
         LadderLanes::Lanes fade {};
     };
 
+    // Each voice's last oscillator increment and ladder coefficients, reused while their
+    // inputs stand still. Keyed on every input, so they never need clearing.
+    struct VoiceCache
+    {
+        IncrementCache increment;
+        LadderCoefficientCache ladder;
+    };
+
     void smoothParameters();
-    void beginVoiceTick (Voice& voice, double lfo, VoiceLanes& lanes);
+    TickFrame tickFrame (double lfo) const;
+    void beginVoiceTick (Voice& voice, const TickFrame& frame);
     void renderVoices (double lfo, std::array<double, oversampling>& sums);
     StereoSample outputStage (const std::array<double, oversampling>& sums);
-    void releaseUnheldVoices (int channel);
-    int voiceForNewNote() const;
     double mainGain();
+    int voiceForNewNote() const;
+    void releaseUnheldVoices (int channel);
+
+    // A member rather than a local, so that the lanes are not cleared every tick; only the
+    // first `count` lanes are ever read.
+    VoiceLanes lanes;
+    std::array<VoiceCache, numVoices> caches {};
 
     // firHistory again, twice in a row, for a decimator sum without index wrapping.
     DecimatorLine firLine {};

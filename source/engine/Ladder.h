@@ -1,10 +1,9 @@
 #pragma once
 
+#include "Cutoff.h"
 #include "EngineConstants.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace vemra
 {
@@ -12,27 +11,7 @@ namespace vemra
 // Four-pole resonant low-pass of the ladder type: four trapezoidal one-pole stages in the
 // topology-preserving form, with the feedback loop solved for each step without delay and a
 // hyperbolic tangent on the solved input, the voice's only nonlinearity. Runs once per step
-// on the audio thread; its coefficients are set once per tick.
-
-// The cutoff never drops below the lowest audible frequency and never rises above 20 kHz
-// or 0.43 times the output rate, where the prewarped gain would steepen towards the pole
-// of the tangent.
-constexpr double minCutoffHz = 20.0;
-constexpr double maxCutoffHz = 20000.0;
-constexpr double maxCutoffPerRate = 0.43;
-
-// 3.95 keeps full resonance just below the ladder's self-oscillation at a feedback of 4.
-constexpr double maxFeedback = 3.95;
-
-// The input is raised by 1 + 0.65 k to make up most of the passband loss that resonance causes.
-constexpr double resonanceMakeUp = 0.65;
-
-inline double limitCutoffHz (double hz, double sampleRate)
-{
-    if (hz < minCutoffHz)
-        return minCutoffHz;
-    return std::min ({ hz, maxCutoffPerRate * sampleRate, maxCutoffHz });
-}
+// on the audio thread; its coefficients (Cutoff.h) are set once per tick.
 
 // The ladders of the sounding voices side by side, one lane per voice. Each part of a step
 // runs across all lanes before the next part starts: the lanes' independent chains of
@@ -45,8 +24,7 @@ struct LadderLanes
     // States of the four stages, first stage first.
     Lanes s1 {}, s2 {}, s3 {}, s4 {};
 
-    // Per tick: G = g / (1 + g) with g the prewarped integrator gain, its powers, the
-    // feedback k, the make-up gain 1 + 0.65 k and the loop's denominator 1 + k G^4.
+    // Per tick: the coefficients of each lane, as in LadderCoefficients.
     Lanes G {}, G2 {}, G3 {}, onePlusG {}, k {}, inputGain {}, loopGain {};
 
     void load (int lane, const std::array<double, 4>& states)
@@ -63,17 +41,16 @@ struct LadderLanes
         return { s1[j], s2[j], s3[j], s4[j] };
     }
 
-    void setCutoff (int lane, double cutoffHz, float resonance, double sampleRate)
+    void set (int lane, const LadderCoefficients& c)
     {
         const auto j = (std::size_t) lane;
-        const double g = std::tan (pi * cutoffHz / (oversampling * sampleRate));
-        onePlusG[j] = 1.0 + g;
-        G[j] = g / onePlusG[j];
-        G2[j] = G[j] * G[j];
-        G3[j] = G2[j] * G[j];
-        k[j] = maxFeedback * (double) resonance;
-        inputGain[j] = 1.0 + resonanceMakeUp * k[j];
-        loopGain[j] = 1.0 + k[j] * (G3[j] * G[j]);
+        G[j] = c.G;
+        G2[j] = c.G2;
+        G3[j] = c.G3;
+        onePlusG[j] = c.onePlusG;
+        k[j] = c.k;
+        inputGain[j] = c.inputGain;
+        loopGain[j] = c.loopGain;
     }
 
     // The argument of each lane's saturator for its input x: `free` is what the fourth stage

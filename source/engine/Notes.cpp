@@ -13,11 +13,10 @@ namespace
     // notes of a chord share a start phase, and the sequence repeats after every reset.
     constexpr double startPhaseStep = 0.61803398875;
 
-    // Seeds the xorshift generator; serial and note make every note's noise its own, and the
-    // constant keeps the seed clear of 0, the one state the generator never leaves.
+    // The noise generator's seed comes from the note's serial and key, so every note has a
+    // noise sequence of its own, and the same ones return after every reset.
     constexpr std::uint32_t noiseSeedSerialFactor = 97;
     constexpr std::uint32_t noiseSeedOffset = 1234567;
-
 
     bool isChannel (int channel) { return channel >= 0 && channel < numChannels; }
 } // namespace

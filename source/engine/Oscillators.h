@@ -2,7 +2,6 @@
 
 #include "EngineConstants.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,41 +9,19 @@
 namespace vemra
 {
 
+// The six sources of a voice, all locked to one master phase and computed once per step:
+// the table triangle, the saw and the three squares with their jumps band-limited, and
+// white noise. Plain functions on the voice's phase and noise state; never allocate.
+
 // One cycle of the band-limited triangle, plus a guard entry equal to the start of the
 // cycle so that interpolation at the last position never reads past the end.
 constexpr int triangleCycle = 8192;
 using TriangleTable = std::array<float, triangleCycle + 1>;
 
-// The first eight odd harmonics of a triangle: the highest, 15 times the fundamental, stays
-// below the oversampled Nyquist frequency for every note the keyboard reaches at 48 kHz.
+// The first eight odd harmonics of a triangle, (8 / pi^2) (-1)^((k-1)/2) sin(k x) / k^2 for
+// k = 1, 3, ..., 15: the 15th of a 6.4 kHz note still lies below the step rate's Nyquist
+// frequency at 48 kHz, and the higher ones, which would fold back first, are left out.
 TriangleTable buildTriangleTable();
-
-// Pitch of one voice for one tick, as the main oscillator's phase advance per step.
-struct PitchInputs
-{
-    int note = 60;
-    float octave = 1.0f;      // 0 raises an octave, 1 leaves the note, 2 lowers an octave
-    float tuneCents = 0.0f;
-    float bendPosition = 0.0f;  // the channel's wheel, -1 to 1
-    float bendRange = 0.0f;     // semitones at full bend
-    float modWheel = 0.0f;      // the channel's wheel, 0 to 1
-    float lfoAmount = 0.0f;     // only a negative amount gives vibrato
-};
-
-// Above 0.2 cycles per step (0.8 times the output rate) the correction residuals of
-// neighbouring jumps would overlap; the pitch stops rising there instead.
-constexpr double maxIncrement = 0.2;
-
-inline double oscillatorIncrement (const PitchInputs& in, double lfo, double sampleRate)
-{
-    const float keyAndOctave = (float) in.note + 12.0f * (1.0f - in.octave);
-    const float bendSemitones = in.bendPosition * in.bendRange;
-    // Vibrato: up to 2 semitones from a negative "lfo" amount, up to 0.4 from the wheel.
-    const double vibrato = 2.0 * lfo * (0.2 * (double) in.modWheel + std::max (-(double) in.lfoAmount, 0.0));
-    const double semitones = (double) keyAndOctave + 0.01 * (double) in.tuneCents + (double) bendSemitones + vibrato;
-    const double hz = 440.0 * std::exp2 ((semitones - 69.0) / 12.0);
-    return std::min (hz / (oversampling * sampleRate), maxIncrement);
-}
 
 // The two-sample polynomial residual of a unit jump at phase 0, for phase t and increment w:
 // subtracting it (saw) or adding it (square) rounds off the jump so its harmonics fall away
@@ -148,7 +125,8 @@ inline bool clearOfJumps (double t, double w)
 
 // The mixes of the four steps of one tick. Most ticks are far from every jump of the saw and
 // the squares; there the residuals are exactly 0, the shapes are their plain values, and the
-// result is the same as the general step's, without its comparisons.
+// result is the same as the general step's, without its comparisons. A source at level 0
+// adds only a signed zero to the sum, which leaves its value alone, so it is not computed.
 inline void oscillatorTick (double& phase, std::uint32_t& noise, double increment, const MixLevels& levels,
                             const TriangleTable& table, std::array<double, oversampling>& mixes)
 {
@@ -163,18 +141,33 @@ inline void oscillatorTick (double& phase, std::uint32_t& noise, double incremen
         return;
     }
 
-    // No jump and no half-cycle crossing lies within the tick, so the squares keep their signs.
-    const double square = main < 0.5 ? 1.0 : -1.0;
-    const double sub1 = subOctave < 0.5 ? 1.0 : -1.0;
-    const double sub2 = phase < 0.5 ? 1.0 : -1.0;
+    // No jump and no half-cycle crossing lies within the tick, so the squares keep their
+    // signs, and the phases only ever need one wrap downwards.
+    // Levels and state live in locals: the stores to the mixes could otherwise alias them.
+    const double triangleLevel = levels.triangle, sawLevel = levels.saw, noiseLevel = levels.noise;
+    const double square = (main < 0.5 ? 1.0 : -1.0) * levels.square;
+    const double sub1 = (subOctave < 0.5 ? 1.0 : -1.0) * levels.sub1;
+    const double sub2 = (phase < 0.5 ? 1.0 : -1.0) * levels.sub2;
+    const double quarterIncrement = increment * 0.25;
     double p = phase;
+    std::uint32_t x = noise;
     for (double& mix : mixes)
     {
-        const double m = wrapCycle (2.0 * wrapCycle (2.0 * p));
-        mix = weightedMix (levels, triangleAt (table, m), 2.0 * m - 1.0, square, sub1, sub2, whiteNoise (noise));
-        p = wrapCycle (p + increment * 0.25);
+        const double n = 2.0 * p >= 1.0 ? 2.0 * p - 1.0 : 2.0 * p;
+        const double m = 2.0 * n >= 1.0 ? 2.0 * n - 1.0 : 2.0 * n;
+        double sum = triangleLevel != 0.0 ? triangleAt (table, m) * triangleLevel : 0.0;
+        sum += (2.0 * m - 1.0) * sawLevel;
+        sum += square;
+        sum += sub1;
+        sum += sub2;
+        x = nextNoise (x);
+        if (noiseLevel != 0.0)
+            sum += ((double) x * noiseScale - 1.0) * noiseLevel;
+        mix = sum;
+        p = p + quarterIncrement >= 1.0 ? p + quarterIncrement - 1.0 : p + quarterIncrement;
     }
     phase = p;
+    noise = x;
 }
 
 } // namespace vemra

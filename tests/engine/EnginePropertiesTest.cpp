@@ -109,18 +109,28 @@ TEST (Engine, MatchesThePlainReferenceForEveryFactoryProgram)
     // sums, a fast path between oscillator jumps) but must compute the same values. Only the
     // decimator's summation order differs, by about 1e-16, which can move a float output by
     // one step of 6e-8 at most.
-    struct Case { std::size_t program; double rate; };
+    // One engine first plays the opening chord at another rate and is prepared again:
+    // nothing it keeps between ticks may carry the old rate over.
+    struct Case { std::size_t program; double rate; double earlierRate; };
     std::vector<Case> cases;
     for (std::size_t program = 0; program < vemra::presets().size(); ++program)
-        cases.push_back ({ program, 48000.0 });
-    cases.push_back ({ 0, 44100.0 });
-    cases.push_back ({ 7, 96000.0 });
+        cases.push_back ({ program, 48000.0, 0.0 });
+    cases.push_back ({ 0, 44100.0, 0.0 });
+    cases.push_back ({ 7, 96000.0, 0.0 });
+    cases.push_back ({ 11, 44100.0, 96000.0 });
 
     for (const Case c : cases)
     {
         const auto& preset = vemra::presets()[c.program];
         SCOPED_TRACE (testing::Message() << preset.name << " at " << c.rate);
-        auto engine = preparedEngine (preset.values, c.rate);
+        auto engine = preparedEngine (preset.values, c.earlierRate > 0.0 ? c.earlierRate : c.rate);
+        if (c.earlierRate > 0.0)
+        {
+            for (int note : { 48, 55, 60, 64, 67, 72 })
+                engine->noteOn (note, 0.8f, 0);
+            render (*engine, 2000);
+            engine->prepare (c.rate);
+        }
         const auto got = renderScript (*engine);
         const auto expected = renderReference (preset.values, c.rate);
         ASSERT_EQ (got.size(), expected.size());
@@ -198,10 +208,12 @@ TEST (Engine, EndsInExactSilenceOnceReleasesAndTailsAreOver)
 
 TEST (Engine, PitchIsTheSameAtEverySampleRate)
 {
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    // One engine prepared again for each rate, as a host does.
+    auto engine = preparedEngine (testTone (param::saw, 0.3f));
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 44100.0 })
     {
         SCOPED_TRACE (rate);
-        auto engine = preparedEngine (testTone (param::saw, 0.3f), rate);
+        engine->prepare (rate);
         engine->noteOn (69, 1.0f, 0);
         const auto out = render (*engine, (int) rate);
         EXPECT_NEAR (testSupport::zeroCrossingHz (out.left, rate, (std::size_t) (0.1 * rate), out.left.size()), 440.0, 0.01);

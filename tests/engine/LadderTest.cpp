@@ -20,7 +20,7 @@ namespace
     double ladderGain (double cutoffHz, float resonance, double hz, double rate, double amplitude = 1.0e-3)
     {
         vemra::LadderLanes ladder;
-        ladder.setCutoff (0, cutoffHz, resonance, rate);
+        ladder.set (0, vemra::ladderCoefficients (cutoffHz, resonance, rate));
         const double stepRate = 4.0 * rate;
         const auto steps = (std::size_t) (2.0 * stepRate);
         std::vector<float> out (steps);
@@ -73,7 +73,7 @@ TEST (Ladder, WithoutResonanceItIsFourPrewarpedPoles)
 TEST (Ladder, SaturatorBoundsALoudInputWithoutResonance)
 {
     vemra::LadderLanes ladder;
-    ladder.setCutoff (0, 20000.0, 0.0f, 48000.0);
+    ladder.set (0, vemra::ladderCoefficients (20000.0, 0.0f, 48000.0));
     vemra::LadderLanes::Lanes x {}, u {}, y {};
     double largest = 0.0;
     for (int n = 0; n < 20000; ++n)
