@@ -33,6 +33,7 @@ install: build
 	@echo "Installed: $$HOME/.vst3/Vemra Duru.vst3"
 
 demo: install
+	BUILD_DIR=$(BUILD_DIR) tools/render/render-demo.sh
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
