@@ -154,43 +154,32 @@ void VemraLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, in
     faders[(size_t) row].draw (g, strip, row, proportion, { cx - half, sliderPos - half, 2.0f * half, 2.0f * half });
 }
 
-void VemraLook::drawRotarySlider (juce::Graphics& g, int, int, int width, int height, float position,
-                                  float, float, juce::Slider& slider)
+void drawKnob (juce::Graphics& g, const juce::Image& atlas, int row, float scale, juce::Point<float> centre, float position)
 {
-    const int row = slider.getProperties().getWithDefault (rowProperty, -1);
-    if (row < 0)
-        return;
-
-    const float s = scaleOf (slider);
-    static const juce::Image atlas = loadBundleArtwork ("RodiZuzuvez/Knobs.jpg");
-
     const auto& knob = vemra::geometry[(size_t) row];
     const juce::Graphics::ScopedSaveState saved (g);
 
-    const float cx = (float) width * 0.5f;
-    const float cy = (float) height * 0.5f;
-
     // A JPEG has no transparency: the frames are cut to the knob's outline (top face, its copy
     // one side-height lower, and the side between them), one design unit wider than the knob.
-    const float ax = (knob.radiusX + 1.0f) * s;
-    const float ay = (knob.radiusY + 1.0f) * s;
-    const float d = knob.depth * s;
+    const float ax = (knob.radiusX + 1.0f) * scale;
+    const float ay = (knob.radiusY + 1.0f) * scale;
+    const float d = knob.depth * scale;
     juce::Path outline;
-    outline.addEllipse (cx - ax, cy - ay, 2.0f * ax, 2.0f * ay);
-    outline.addEllipse (cx - ax, cy - ay + d, 2.0f * ax, 2.0f * ay);
-    outline.addRectangle (cx - ax, cy, 2.0f * ax, d);
+    outline.addEllipse (centre.x - ax, centre.y - ay, 2.0f * ax, 2.0f * ay);
+    outline.addEllipse (centre.x - ax, centre.y - ay + d, 2.0f * ax, 2.0f * ay);
+    outline.addRectangle (centre.x - ax, centre.y, 2.0f * ax, d);
     g.reduceClipRegion (outline, juce::AffineTransform());
 
     const int perLine = atlas.isValid() ? atlas.getWidth() / knob.frameSize : 0;
     if (perLine == 0)
     {
-        drawPlainKnob (g, { cx, cy }, knob.radiusX * s, knob.radiusY * s, d, position);
+        drawPlainKnob (g, centre, knob.radiusX * scale, knob.radiusY * scale, d, position);
         return;
     }
 
     const auto frames = knobFramesFor (position);
-    const float side = s * (float) knob.frameSize * 0.5f;
-    const auto target = juce::Rectangle<float> (side, side).withCentre ({ cx, cy });
+    const float side = scale * (float) knob.frameSize * 0.5f;
+    const auto target = juce::Rectangle<float> (side, side).withCentre (centre);
 
     g.drawImage (atlas.getClippedImage (frameArea (knob, frames.first, perLine)), target, juce::RectanglePlacement::stretchToFit);
 
@@ -199,4 +188,18 @@ void VemraLook::drawRotarySlider (juce::Graphics& g, int, int, int width, int he
         g.setOpacity (frames.secondOpacity);
         g.drawImage (atlas.getClippedImage (frameArea (knob, frames.second, perLine)), target, juce::RectanglePlacement::stretchToFit);
     }
+}
+
+void VemraLook::drawRotarySlider (juce::Graphics& g, int, int, int width, int height, float position,
+                                  float, float, juce::Slider& slider)
+{
+    const int row = slider.getProperties().getWithDefault (rowProperty, -1);
+    if (row < 0)
+        return;
+
+    static const juce::Image atlas = loadBundleArtwork ("RodiZuzuvez/Knobs.jpg");
+
+    // Knobs have no text box: the layout rectangle is the whole component, and the knob sits
+    // in its middle.
+    drawKnob (g, atlas, row, scaleOf (slider), { (float) width * 0.5f, (float) height * 0.5f }, position);
 }

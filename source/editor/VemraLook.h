@@ -17,6 +17,12 @@ struct KnobFrames
 
 KnobFrames knobFramesFor (float position);
 
+// Draws knob `row` of the knob table at `position` of its travel, centred on `centre`, at `scale`
+// pixels per design unit: two neighbouring atlas frames cross-faded and cut to the knob's
+// outline, or a plain knob with a pointer when the atlas does not hold one whole frame per line.
+// Leaves the context's state as it found it.
+void drawKnob (juce::Graphics&, const juce::Image& atlas, int row, float scale, juce::Point<float> centre, float position);
+
 // The editor's look-and-feel: fonts from the embedded typefaces, flat buttons with a panel style
 // for the selector buttons printed on the front panel, knobs cross-faded from the knob atlas and
 // fader caps blended from the fader strip. Which controls get the custom drawing is decided by

@@ -1,7 +1,8 @@
 // Renders the editor offscreen, as a host would show it when opened, and writes PNG pictures:
-// one at the default 1000 x 700 and one at the largest size, 1500 x 1050.
+// one at the default 1000 x 700 and one at the largest size, 1500 x 1050; optionally a third,
+// at 1000 x 700 with the tuning page shown.
 //
-//     vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050>
+//     vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]
 //
 // The bundle artwork is read from the RodiZuzuvez folder next to this program.
 
@@ -30,9 +31,9 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::cerr << "usage: vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050>" << std::endl;
+        std::cerr << "usage: vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]" << std::endl;
         return 2;
     }
 
@@ -44,6 +45,14 @@ int main (int argc, char** argv)
 
     bool ok = snapshot (*editor, 1000, 700, cwd.getChildFile (argv[1]));
     ok = snapshot (*editor, 1500, 1050, cwd.getChildFile (argv[2])) && ok;
+
+    if (argc == 4)
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == "Tune / MIDI")
+                button->onClick();
+        ok = snapshot (*editor, 1000, 700, cwd.getChildFile (argv[3])) && ok;
+    }
     editor.reset();
     return ok ? 0 : 1;
 }
