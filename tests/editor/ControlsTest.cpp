@@ -166,3 +166,37 @@ TEST_F (OpenEditor, DoubleClickReturnsEachControlToItsDefault)
         EXPECT_NEAR (value (spec.id), spec.defaultValue, spec.interval * 0.5f);
     }
 }
+
+// The read-out follows the control under the mouse and stays when the mouse leaves it.
+TEST_F (OpenEditor, ReadoutFollowsTheHoveredControl)
+{
+    const auto readout = [this] { return editor->createComponentSnapshot ({ 18, 605, 467, 32 }); };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const auto hover = [] (juce::Slider& s, bool entering)
+    {
+        const auto at = s.getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &s, &s, now, at, now, 0, false);
+        entering ? s.mouseEnter (e) : s.mouseExit (e);
+    };
+
+    const auto cutoff = readout();
+
+    hover (slider (vemra::param::resonance), true);
+    const auto resonance = readout();
+    EXPECT_FALSE (same (resonance, cutoff));
+
+    hover (slider (vemra::param::resonance), false);
+    EXPECT_TRUE (same (readout(), resonance));
+
+    hover (slider (vemra::param::cutoff), true);
+    EXPECT_TRUE (same (readout(), cutoff));
+}
