@@ -1,0 +1,102 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vemra
+{
+namespace
+{
+    constexpr int highestNote = 127;
+
+    // Successive notes start their oscillators a golden-ratio step of a cycle apart, so no two
+    // notes of a chord share a start phase, and the sequence repeats after every reset.
+    constexpr double startPhaseStep = 0.61803398875;
+
+    // The noise generator's seed comes from the note's serial and key, so every note has a
+    // noise sequence of its own, and the same ones return after every reset.
+    constexpr std::uint32_t noiseSeedSerialFactor = 97;
+    constexpr std::uint32_t noiseSeedOffset = 1234567;
+
+    bool isChannel (int channel) { return channel >= 0 && channel < numChannels; }
+} // namespace
+
+void Engine::noteOn (int note, float velocity, int channel)
+{
+    if (! std::isfinite (velocity) || note < 0 || note > highestNote || ! isChannel (channel))
+        return;
+    if (velocity <= 0.0f)
+    {
+        noteOff (note, channel);
+        return;
+    }
+
+    Voice& voice = voices[(std::size_t) voiceForNewNote()];
+    const double previousOut = voice.lastOut;
+
+    voice.reset();
+    voice.note = note;
+    voice.channel = channel;
+    voice.velocity = std::min (velocity, 1.0f);
+    voice.gate = true;
+    voice.serial = ++noteCounter;
+    voice.noiseState = (std::uint32_t) voice.serial * noiseSeedSerialFactor + (std::uint32_t) note + noiseSeedOffset;
+    voice.phase = frac ((double) voice.serial * startPhaseStep);
+    voice.fadeFrom = previousOut;
+    voice.fadeLeft = (std::int32_t) (stealFadeSeconds * sampleRate);
+    voice.env.startAttack();
+}
+
+// The first free voice; with none free, the oldest voice whose key is up (releasing or held
+// only by the pedal, alike), and only when every key is down the oldest of all. A repeated
+// key gets a voice of its own: the earlier note rings on.
+int Engine::voiceForNewNote() const
+{
+    for (int i = 0; i < numVoices; ++i)
+        if (! voices[(std::size_t) i].isActive())
+            return i;
+
+    int candidate = 0;
+    for (int i = 1; i < numVoices; ++i)
+    {
+        const Voice& v = voices[(std::size_t) i];
+        const Voice& c = voices[(std::size_t) candidate];
+        if ((! v.gate && c.gate) || (v.gate == c.gate && v.serial < c.serial))
+            candidate = i;
+    }
+    return candidate;
+}
+
+void Engine::noteOff (int note, int channel)
+{
+    if (! isChannel (channel))
+        return;
+    for (auto& voice : voices)
+    {
+        if (voice.note != note || voice.channel != channel || ! voice.gate)
+            continue;
+        voice.gate = false;
+        if (! sustainPedal[(std::size_t) channel])
+            voice.env.startRelease (params[param::release], sampleRate);
+    }
+}
+
+void Engine::allSoundOff()
+{
+    for (auto& voice : voices)
+        voice.reset();
+    sustainPedal.fill (false);
+    bend.fill (0.0f);
+    modWheel.fill (0.0f);
+    firHistory.fill (0.0);
+    firLine.fill (0.0);
+    firWrite = 0;
+    std::fill (chorusBuffer.begin(), chorusBuffer.end(), 0.0f);
+    chorusWrite = 0;
+    noteCounter = 0;
+    lfoPhase = 0.0;
+    chorusPhase = 0.0;
+    chorusMix = 0.0;
+}
+
+} // namespace vemra

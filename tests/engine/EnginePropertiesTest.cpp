@@ -1,0 +1,302 @@
+#include "AllocationCounter.h"
+#include "EngineTestSupport.h"
+#include "ReferenceEngine.h"
+#include "Spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace engineTest;
+
+namespace
+{
+    // A second of playing that reaches every path of the engine: chords, steals of held and
+    // released voices, pitch bend and wheel, the pedal, the channel-mode messages, parameter
+    // jumps that glide, the increment limit, very low notes and a full reset. `E` is the
+    // engine or the reference; `out` receives every tick's pair.
+    template <typename E, typename Tick>
+    void playScript (E& e, Tick&& tick)
+    {
+        auto until = [&, now = 0] (int t) mutable
+        {
+            for (; now < t; ++now)
+                tick();
+        };
+        const int chord[] { 48, 55, 60, 64, 67, 72 };
+        for (int i = 0; i < 6; ++i)
+            e.noteOn (chord[i], 0.3f + 0.12f * (float) i, 0);
+        until (2000);
+        e.noteOn (76, 0.7f, 1);
+        e.noteOn (79, 0.4f, 0);
+        until (4000);
+        e.noteOn (84, 1.0f, 0);   // all keys down: the oldest goes
+        until (5000);
+        e.noteOff (55, 0);
+        e.noteOn (36, 0.9f, 0);   // takes the key that is up
+        until (6000);
+        e.bend[0] = 0.5f;
+        e.controller (0, 1, 100);
+        until (8000);
+        e.controller (0, 64, 127);
+        e.noteOff (60, 0);
+        e.noteOff (64, 0);
+        until (10000);
+        e.params[vemra::param::cutoff] = std::min (e.params[vemra::param::cutoff] * 4.0f, 20000.0f);
+        e.params[vemra::param::resonance] = 0.9f;
+        e.params[vemra::param::chorus] = 0.8f;
+        e.params[vemra::param::volume] = -3.0f;
+        e.params[vemra::param::lfo] = 0.5f;
+        until (12000);
+        e.noteOn (60, 0.2f, 0);
+        until (14000);
+        e.controller (0, 64, 0);
+        until (16000);
+        e.bend[0] = -1.0f;
+        e.controller (1, 123, 0);
+        until (20000);
+        e.controller (0, 121, 0);
+        until (24000);
+        e.controller (0, 123, 0);
+        e.params[vemra::param::drive] = 0.7f;
+        until (30000);
+        e.params[vemra::param::octave] = 0.0f;
+        e.params[vemra::param::bend] = 24.0f;
+        e.bend[2] = 1.0f;
+        e.noteOn (127, 1.0f, 2);
+        until (32000);
+        e.controller (2, 120, 0);
+        until (34000);
+        e.noteOn (0, 1.0f, 3);
+        e.noteOn (1, 0.5f, 3);
+        until (34100);
+        e.noteOff (0, 3);
+        e.noteOff (1, 3);
+        until (40000);
+        e.allSoundOff();
+        e.noteOn (69, 0.8f, 0);
+        until (48000);
+    }
+
+    std::vector<float> renderScript (vemra::Engine& engine)
+    {
+        std::vector<float> out;
+        playScript (engine, [&] { const auto s = engine.tick(); out.push_back (s.left); out.push_back (s.right); });
+        return out;
+    }
+
+    std::vector<float> renderScript (reference::Engine& engine)
+    {
+        std::vector<float> out;
+        playScript (engine, [&] { const auto s = engine.tick(); out.push_back (s[0]); out.push_back (s[1]); });
+        return out;
+    }
+
+    std::vector<float> renderReference (const Params& params, double rate)
+    {
+        reference::Engine ref;
+        ref.params = params;
+        ref.prepare (rate);
+        return renderScript (ref);
+    }
+} // namespace
+
+TEST (Engine, MatchesThePlainReferenceForEveryFactoryProgram)
+{
+    // The engine reorders its work (voices side by side, skipped zero terms, split decimator
+    // sums, a fast path between oscillator jumps) but must compute the same values. Only the
+    // decimator's summation order differs, by about 1e-16, which can move a float output by
+    // one step of 6e-8 at most.
+    // One engine first plays the opening chord at another rate and is prepared again:
+    // nothing it keeps between ticks may carry the old rate over.
+    struct Case { std::size_t program; double rate; double earlierRate; };
+    std::vector<Case> cases;
+    for (std::size_t program = 0; program < vemra::presets().size(); ++program)
+        cases.push_back ({ program, 48000.0, 0.0 });
+    cases.push_back ({ 0, 44100.0, 0.0 });
+    cases.push_back ({ 7, 96000.0, 0.0 });
+    cases.push_back ({ 11, 44100.0, 96000.0 });
+
+    for (const Case c : cases)
+    {
+        const auto& preset = vemra::presets()[c.program];
+        SCOPED_TRACE (testing::Message() << preset.name << " at " << c.rate);
+        auto engine = preparedEngine (preset.values, c.earlierRate > 0.0 ? c.earlierRate : c.rate);
+        if (c.earlierRate > 0.0)
+        {
+            for (int note : { 48, 55, 60, 64, 67, 72 })
+                engine->noteOn (note, 0.8f, 0);
+            render (*engine, 2000);
+            engine->prepare (c.rate);
+        }
+        const auto got = renderScript (*engine);
+        const auto expected = renderReference (preset.values, c.rate);
+        ASSERT_EQ (got.size(), expected.size());
+        double largest = 0.0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (got[i]));
+            ASSERT_NEAR (got[i], expected[i], 2.0e-7) << "sample " << i / 2 << (i % 2 == 0 ? " left" : " right");
+            largest = std::max (largest, (double) std::abs (got[i]));
+        }
+        EXPECT_GT (largest, 0.01) << "the program sounds";
+    }
+}
+
+TEST (Engine, ResetEqualsAFreshEngine)
+{
+    Params p = vemra::presets()[7].values;   // "Resonant Sweep"
+    p[param::resonance] = 1.0f;
+    p[param::drive] = 0.8f;
+    auto used = preparedEngine (p);
+    for (int note : { 30, 42, 54, 66, 78, 90, 102, 114, 45 })
+        used->noteOn (note, 1.0f, 0);
+    used->controller (0, 64, 127);
+    used->bend[0] = 0.7f;
+    used->controller (0, 1, 127);
+    render (*used, 30000);
+    used->allSoundOff();
+
+    auto fresh = preparedEngine (p);
+    auto sameInput = [] (vemra::Engine& e)
+    {
+        e.noteOn (60, 0.8f, 0);
+        e.noteOn (63, 0.6f, 0);
+        Render out = render (e, 4000);
+        e.noteOff (60, 0);
+        const Render tail = render (e, 8000);
+        out.left.insert (out.left.end(), tail.left.begin(), tail.left.end());
+        out.right.insert (out.right.end(), tail.right.begin(), tail.right.end());
+        return out;
+    };
+    const auto a = sameInput (*used);
+    const auto b = sameInput (*fresh);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
+TEST (Engine, EndsInExactSilenceOnceReleasesAndTailsAreOver)
+{
+    // Denormal numbers are not flushed in this test program: decaying state must still end.
+    for (const std::size_t program : { std::size_t { 7 }, std::size_t { 8 }, std::size_t { 10 } })
+    {
+        const auto& preset = vemra::presets()[program];
+        SCOPED_TRACE (preset.name);
+        auto engine = preparedEngine (preset.values);
+        for (int note : { 48, 55, 62, 69 })
+            engine->noteOn (note, 0.9f, 0);
+        render (*engine, 24000);
+        for (int note : { 48, 55, 62, 69 })
+            engine->noteOff (note, 0);
+
+        // The release, then 20 ms of chorus delay and the decimator's 17 ticks.
+        const int releaseTicks = (int) std::ceil (preset.values[param::release] * 48.0) + 1;
+        render (*engine, releaseTicks);
+        for (const auto& voice : engine->voices)
+            ASSERT_FALSE (voice.isActive());
+        render (*engine, 20 * 48 + 17);
+        const auto out = render (*engine, 48000);
+        for (std::size_t i = 0; i < out.left.size(); ++i)
+        {
+            ASSERT_EQ (out.left[i], 0.0f) << "tick " << i;
+            ASSERT_EQ (out.right[i], 0.0f) << "tick " << i;
+        }
+    }
+}
+
+TEST (Engine, PitchIsTheSameAtEverySampleRate)
+{
+    // One engine prepared again for each rate, as a host does.
+    auto engine = preparedEngine (testTone (param::saw, 0.3f));
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 44100.0 })
+    {
+        SCOPED_TRACE (rate);
+        engine->prepare (rate);
+        engine->noteOn (69, 1.0f, 0);
+        const auto out = render (*engine, (int) rate);
+        EXPECT_NEAR (testSupport::zeroCrossingHz (out.left, rate, (std::size_t) (0.1 * rate), out.left.size()), 440.0, 0.01);
+    }
+}
+
+TEST (Engine, PreparationSetsTheRateAndAGlideOfSixMilliseconds)
+{
+    struct Case { double hostRate; double expectRate; };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case c : { Case { 4000.0, 8000.0 }, Case { nan, 8000.0 }, Case { 44100.0, 44100.0 }, Case { 96000.0, 96000.0 } })
+    {
+        SCOPED_TRACE (c.hostRate);
+        Params p = vemra::defaultParams();
+        p[param::cutoff] = 20.0f;
+        auto engine = preparedEngine (p, c.hostRate);
+        EXPECT_EQ (engine->sampleRate, c.expectRate);
+        EXPECT_EQ (engine->chorusBuffer.size(), (std::size_t) (0.1 * c.expectRate) + 2);
+        EXPECT_EQ (engine->smoothed, engine->params);
+
+        // One time constant of the glide: 1 - 1/e of the way.
+        engine->params[param::cutoff] = 20000.0f;
+        engine->params[param::octave] = 2.0f;
+        engine->tick();
+        EXPECT_EQ (engine->smoothed[param::octave], 2.0f) << "stepped rows jump";
+        render (*engine, (int) std::lround (0.006 * c.expectRate) - 1);
+        EXPECT_NEAR ((engine->smoothed[param::cutoff] - 20.0) / 19980.0, 1.0 - std::exp (-1.0), 2.0e-3);
+    }
+}
+
+TEST (Engine, UnreadRowsChangeNothing)
+{
+    auto play = [] (float wave, float effect)
+    {
+        Params p = vemra::presets()[10].values;
+        p[param::wave] = wave;
+        p[param::effect] = effect;
+        auto engine = preparedEngine (p);
+        engine->noteOn (60, 0.8f, 0);
+        engine->noteOn (67, 0.8f, 0);
+        return render (*engine, 9600).left;
+    };
+    EXPECT_EQ (play (0.0f, 1.0f), play (1.0f, 3.0f));
+}
+
+TEST (Engine, EveryParameterAtItsLimitsKeepsTheOutputFiniteAndBounded)
+{
+    for (std::size_t row = 0; row < vemra::numParams; ++row)
+        for (const bool high : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << vemra::specs[row].id << (high ? " at max" : " at min"));
+            Params p = vemra::presets()[9].values;
+            p[row] = high ? vemra::specs[row].maxValue : vemra::specs[row].minValue;
+            auto engine = preparedEngine (p);
+            for (int note : { 0, 40, 80, 127 })
+                engine->noteOn (note, 1.0f, 0);
+            const auto out = render (*engine, 4800);
+            for (std::size_t i = 0; i < out.left.size(); ++i)
+                ASSERT_TRUE (std::abs (out.left[i]) <= 1.0f && std::abs (out.right[i]) <= 1.0f) << "tick " << i;
+        }
+}
+
+TEST (Engine, PlayingAllocatesNothing)
+{
+    auto engine = preparedEngine (vemra::presets()[1].values);
+    int allocations = 0;
+    {
+        testSupport::ScopedAllocationCount count;
+        for (int i = 0; i < 12; ++i)
+            engine->noteOn (40 + 5 * i, 0.8f, i % 3);
+        for (int i = 0; i < 2000; ++i)
+            engine->tick();
+        engine->controller (0, 64, 127);
+        engine->controller (1, 1, 90);
+        engine->noteOff (45, 0);
+        engine->controller (0, 121, 0);
+        engine->controller (2, 120, 0);
+        engine->controller (1, 123, 0);
+        for (int i = 0; i < 2000; ++i)
+            engine->tick();
+        engine->allSoundOff();
+        engine->tick();
+        allocations = count.count();
+    }
+    EXPECT_EQ (allocations, 0);
+}

@@ -1,0 +1,191 @@
+#include "EngineTestSupport.h"
+#include "Ladder.h"
+#include "ReferenceEngine.h"
+#include "Spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+using namespace engineTest;
+
+namespace
+{
+    constexpr double pi = std::numbers::pi;
+
+    // Gain of one ladder driven by a sine of `amplitude` at `hz`, ticking at `rate` (steps at
+    // four times that), read from the settled second half of two seconds.
+    double ladderGain (double cutoffHz, float resonance, double hz, double rate, double amplitude = 1.0e-3)
+    {
+        vemra::LadderLanes ladder;
+        ladder.set (0, vemra::ladderCoefficients (cutoffHz, resonance, rate));
+        const double stepRate = 4.0 * rate;
+        const auto steps = (std::size_t) (2.0 * stepRate);
+        std::vector<float> out (steps);
+        vemra::LadderLanes::Lanes x {}, u {}, y {};
+        for (std::size_t n = 0; n < steps; ++n)
+        {
+            x[0] = amplitude * std::sin (2.0 * pi * hz * (double) n / stepRate);
+            ladder.drives (x, u, 1);
+            u[0] = std::tanh (u[0]);
+            ladder.stages (u, y, 1);
+            out[n] = (float) y[0];
+        }
+        return testSupport::amplitudeAt (out, hz, stepRate, steps / 2, steps / 2) / amplitude;
+    }
+
+    // A trapezoidal one-pole prewarped to fc has exactly the analogue gain at every frequency
+    // mapped through tan: four of them give this, -3.01 dB each at the cutoff.
+    double fourPoleGain (double cutoffHz, double hz, double stepRate)
+    {
+        const double r = std::tan (pi * hz / stepRate) / std::tan (pi * cutoffHz / stepRate);
+        return 1.0 / ((1.0 + r * r) * (1.0 + r * r));
+    }
+} // namespace
+
+TEST (Ladder, SmallSignalGainFollowsTheResonanceMakeUp)
+{
+    // Far below the cutoff the ladder passes (1 + 0.65 k) / (1 + k), k = 3.95 * resonance.
+    for (const float resonance : { 0.0f, 0.25f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (resonance);
+        const double k = 3.95 * resonance;
+        EXPECT_NEAR (ladderGain (5000.0, resonance, 20.0, 48000.0), (1.0 + 0.65 * k) / (1.0 + k), 1.0e-4);
+    }
+    EXPECT_NEAR (ladderGain (5000.0, 1.0f, 20.0, 48000.0), 0.7207, 1.0e-4);
+}
+
+TEST (Ladder, WithoutResonanceItIsFourPrewarpedPoles)
+{
+    struct Case { double hz; };
+    const double cutoff = 1000.0, rate = 48000.0;
+    EXPECT_NEAR (testSupport::toDb (fourPoleGain (cutoff, cutoff, 4.0 * rate)), -12.04, 0.01);
+    for (const Case c : { Case { 250.0 }, Case { 1000.0 }, Case { 2000.0 }, Case { 4000.0 } })
+    {
+        SCOPED_TRACE (c.hz);
+        EXPECT_NEAR (testSupport::toDb (ladderGain (cutoff, 0.0f, c.hz, rate)),
+                     testSupport::toDb (fourPoleGain (cutoff, c.hz, 4.0 * rate)), 0.01);
+    }
+}
+
+TEST (Ladder, SaturatorBoundsALoudInputWithoutResonance)
+{
+    vemra::LadderLanes ladder;
+    ladder.set (0, vemra::ladderCoefficients (20000.0, 0.0f, 48000.0));
+    vemra::LadderLanes::Lanes x {}, u {}, y {};
+    double largest = 0.0;
+    for (int n = 0; n < 20000; ++n)
+    {
+        x[0] = (n / 50) % 2 == 0 ? 50.0 : -50.0;
+        ladder.drives (x, u, 1);
+        u[0] = std::tanh (u[0]);
+        ladder.stages (u, y, 1);
+        largest = std::max (largest, std::abs (y[0]));
+    }
+    EXPECT_LE (largest, 1.0);
+    EXPECT_GT (largest, 0.99);
+}
+
+namespace
+{
+    // The cutoff a voice's filter really has, measured through its response: a triangle
+    // (whose fundamental is 8/pi^2 of its peak) is bent to `toneHz`, its level read at the
+    // output and divided by what the voice gain and the decimator alone would give; the
+    // four-pole gain curve then tells the cutoff that produces the remaining loss.
+    double measuredCutoffHz (Params p, int note, double toneHz, double rate)
+    {
+        constexpr float level = 0.02f;   // keeps the saturators linear
+        p[param::triangle] = level;
+        p[param::bend] = 24.0f;
+        // The key sets the key follow; octave and bend move the tone to toneHz from there.
+        const double above = 12.0 * std::log2 (toneHz / 440.0) + 69.0 - note;
+        const double octaveShift = std::clamp (std::round (above / 24.0), 0.0, 1.0) * 12.0;
+        p[param::octave] = (float) (1.0 - octaveShift / 12.0);
+        auto engine = preparedEngine (p, rate);
+        engine->bend[0] = (float) ((above - octaveShift) / 24.0);
+        engine->noteOn (note, 1.0f, 0);
+        const auto out = render (*engine, (int) (1.2 * rate));
+        const auto length = (std::size_t) rate;
+        const double measured = testSupport::amplitudeAt (out.left, toneHz, rate, out.left.size() - length, length);
+
+        const auto taps = reference::decimatorTaps();
+        std::complex<double> decimator;
+        for (std::size_t k = 0; k < taps.size(); ++k)
+            decimator += taps[k] * std::polar (1.0, -2.0 * pi * toneHz * (double) k / (4.0 * rate));
+        const double unfiltered = voiceLevel * level * 8.0 / (pi * pi) * std::abs (decimator);
+
+        const double gain = measured / unfiltered;
+        const double r = std::sqrt (1.0 / std::sqrt (gain) - 1.0);   // inverts fourPoleGain
+        return 4.0 * rate / pi * std::atan (std::tan (pi * toneHz / (4.0 * rate)) / r);
+    }
+
+    Params openFilter (float cutoff, float envAmount, float keyFollow)
+    {
+        Params p = testTone (param::triangle, 0.0f);
+        p[param::cutoff] = cutoff;
+        p[param::envAmount] = envAmount;
+        p[param::keyFollow] = keyFollow;
+        return p;
+    }
+} // namespace
+
+TEST (Ladder, CutoffStaysWithinItsLimits)
+{
+    struct Case { const char* name; Params params; int note; double rate; double expectHz; };
+    // Full envelope would open a 20 kHz cutoff by eight octaves; it stops at 20 kHz, or at
+    // 0.43 times the rate where that is lower. A key three octaves down pulls a 20 Hz cutoff
+    // to 2.5 Hz; it stops at 20 Hz.
+    for (const Case& c : { Case { "20 kHz at 48 kHz", openFilter (20000.0f, 1.0f, 0.0f), 120, 48000.0, 20000.0 },
+                           Case { "0.43 of 44.1 kHz", openFilter (20000.0f, 1.0f, 0.0f), 120, 44100.0, 18963.0 },
+                           Case { "20 Hz floor", openFilter (20.0f, 0.0f, 3.0f), 24, 48000.0, 20.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_NEAR (measuredCutoffHz (c.params, c.note, c.expectHz, c.rate) / c.expectHz, 1.0, 2.0e-3);
+    }
+}
+
+TEST (Ladder, KeyFollowTracksTheKeyboardAroundMiddleC)
+{
+    struct Case { float keyFollow; int note; double expectHz; };
+    // Mode 3 tracks an octave per octave, mode 1 a third of that, mode 0 not at all.
+    for (const Case c : { Case { 3.0f, 72, 2000.0 }, Case { 3.0f, 48, 500.0 }, Case { 3.0f, 60, 1000.0 },
+                          Case { 1.0f, 72, 1000.0 * std::pow (2.0, 1.0 / 3.0) }, Case { 2.0f, 48, 1000.0 * std::pow (2.0, -2.0 / 3.0) },
+                          Case { 2.0f, 96, 1000.0 * std::pow (2.0, 2.0) },
+                          Case { 0.0f, 72, 1000.0 }, Case { 0.0f, 48, 1000.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.keyFollow << ", note " << c.note);
+        EXPECT_NEAR (measuredCutoffHz (openFilter (1000.0f, 0.0f, c.keyFollow), c.note, c.expectHz, 48000.0) / c.expectHz, 1.0, 2.0e-3);
+    }
+}
+
+TEST (Ladder, EnvelopeOpensTheCutoffByUpToEightOctaves)
+{
+    struct Case { float envAmount; float filterVelocity; float velocity; double octaves; };
+    // Sustain 1 holds the envelope at 1; "filterVelocity" 1 scales the sweep with velocity.
+    for (const Case c : { Case { 0.5f, 0.0f, 1.0f, 4.0 }, Case { 0.25f, 1.0f, 0.5f, 1.0 }, Case { 0.25f, 0.0f, 0.5f, 2.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << "amount " << c.envAmount << ", velocity " << c.velocity);
+        Params p = openFilter (50.0f, c.envAmount, 0.0f);
+        p[param::filterVelocity] = c.filterVelocity;
+        p[param::triangle] = 0.02f;
+        p[param::bend] = 24.0f;
+        const double expectHz = 50.0 * std::pow (2.0, c.octaves);
+        auto engine = preparedEngine (p);
+        engine->bend[0] = (float) ((12.0 * std::log2 (expectHz / 440.0)) / 24.0);
+        engine->noteOn (69, c.velocity, 0);
+        const auto out = render (*engine, 57600);
+        const double withVelocity = testSupport::amplitudeAt (out.left, expectHz, 48000.0, 9600, 48000);
+
+        // The same tone at full velocity with the cutoff set to expectHz directly.
+        Params q = openFilter ((float) expectHz, 0.0f, 0.0f);
+        q[param::triangle] = 0.02f;
+        q[param::bend] = 24.0f;
+        auto direct = preparedEngine (q);
+        direct->bend[0] = engine->bend[0];
+        direct->noteOn (69, 1.0f, 0);
+        const auto reference = render (*direct, 57600);
+        EXPECT_NEAR (withVelocity / testSupport::amplitudeAt (reference.left, expectHz, 48000.0, 9600, 48000), 1.0, 1.0e-3);
+    }
+}

@@ -1,0 +1,198 @@
+#include "EngineTestSupport.h"
+#include "OutputStage.h"
+#include "ReferenceEngine.h"
+#include "Spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace engineTest;
+
+TEST (Decimator, TapsAreTheWindowedSincSymmetricAndSummingToOne)
+{
+    const auto engine = std::make_unique<vemra::Engine>();
+    const auto& taps = engine->firTaps;
+    const auto expected = reference::decimatorTaps();
+    double sum = 0.0;
+    for (std::size_t i = 0; i < taps.size(); ++i)
+    {
+        EXPECT_NEAR (taps[i], expected[i], 1.0e-15) << "tap " << i;
+        EXPECT_NEAR (taps[i], taps[taps.size() - 1 - i], 1.0e-15) << "tap " << i;
+        sum += taps[i];
+    }
+    EXPECT_NEAR (sum, 1.0, 1.0e-14);
+    EXPECT_NEAR (taps[32], 0.22502, 1.0e-5);
+}
+
+TEST (Decimator, ImpulseComesOutEightTicksLaterAndDcPassesUnchanged)
+{
+    const auto engine = std::make_unique<vemra::Engine>();
+    const auto tapsOldestFirst = vemra::oldestFirst (engine->firTaps);
+    vemra::DecimatorLine line {};
+    int write = 0;
+    auto tick = [&] (const std::array<double, 4>& steps)
+    {
+        for (double step : steps)
+        {
+            vemra::pushDecimatorLine (line, write, step);
+            write = (write + 1) % vemra::firLength;
+        }
+        return vemra::decimate (tapsOldestFirst, line, write);
+    };
+
+    // An impulse in the last step of tick 0 meets tap 4t in tick t.
+    std::vector<double> out { tick ({ 0.0, 0.0, 0.0, 1.0 }) };
+    for (int t = 1; t < 20; ++t)
+        out.push_back (tick ({ 0.0, 0.0, 0.0, 0.0 }));
+    for (std::size_t t = 0; t < out.size(); ++t)
+        EXPECT_NEAR (out[t], t <= 16 ? engine->firTaps[4 * t] : 0.0, 1.0e-15) << "tick " << t;
+    EXPECT_EQ (std::max_element (out.begin(), out.end()) - out.begin(), 8);
+    EXPECT_NEAR (out[8], 0.22502, 1.0e-5);
+
+    double level = 0.0;
+    for (int t = 0; t < 20; ++t)
+        level = tick ({ 0.7, 0.7, 0.7, 0.7 });
+    EXPECT_NEAR (level, 0.7, 1.0e-14);
+}
+
+namespace
+{
+    // Eight voices with every source at full level, full resonance and drive, at +6 dB.
+    Params loudest()
+    {
+        Params p = vemra::defaultParams();
+        for (int row : { param::triangle, param::saw, param::square, param::sub1, param::sub2, param::noise })
+            p[(std::size_t) row] = 1.0f;
+        p[param::resonance] = 1.0f;
+        p[param::drive] = 1.0f;
+        p[param::volume] = 6.0f;
+        p[param::cutoff] = 20000.0f;
+        p[param::sustain] = 1.0f;
+        p[param::chorus] = 1.0f;
+        return p;
+    }
+} // namespace
+
+TEST (OutputStage, EightLoudVoicesStayWithinFullScale)
+{
+    for (const float drive : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (drive);
+        Params p = loudest();
+        p[param::drive] = drive;
+        auto engine = preparedEngine (p);
+        for (int i = 0; i < 8; ++i)
+            engine->noteOn (24 + 7 * i, 1.0f, 0);
+        const auto out = render (*engine, 24000);
+        float largest = 0.0f;
+        for (std::size_t i = 0; i < out.left.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i]));
+            largest = std::max ({ largest, std::abs (out.left[i]), std::abs (out.right[i]) });
+        }
+        EXPECT_LE (largest, 1.0f);
+        EXPECT_GT (largest, 0.9f) << "loud enough to test the bound";
+    }
+}
+
+TEST (OutputStage, WithoutChorusBothChannelsAreTheSame)
+{
+    Params p = vemra::presets()[3].values;   // "Analog Bass", with drive
+    p[param::chorus] = 0.0f;
+    auto engine = preparedEngine (p);
+    engine->noteOn (40, 0.9f, 0);
+    engine->noteOn (52, 0.6f, 0);
+    const auto out = render (*engine, 12000);
+    EXPECT_EQ (out.left, out.right);
+
+    p[param::chorus] = 0.5f;
+    engine = preparedEngine (p);
+    engine->noteOn (40, 0.9f, 0);
+    const auto wet = render (*engine, 12000);
+    EXPECT_NE (wet.left, wet.right);
+}
+
+TEST (OutputStage, SilentBeforePreparationAndWithoutNotes)
+{
+    vemra::Engine unprepared;
+    unprepared.noteOn (60, 1.0f, 0);
+    for (int i = 0; i < 4800; ++i)
+    {
+        const auto s = unprepared.tick();
+        ASSERT_EQ (s.left, 0.0f);
+        ASSERT_EQ (s.right, 0.0f);
+    }
+    EXPECT_TRUE (unprepared.voices[0].isActive()) << "the voices still run";
+
+    auto idle = preparedEngine (vemra::presets()[10].values);   // "Chorus Pulse"
+    const auto out = render (*idle, 4800);
+    for (std::size_t i = 0; i < out.left.size(); ++i)
+    {
+        ASSERT_EQ (out.left[i], 0.0f);
+        ASSERT_EQ (out.right[i], 0.0f);
+    }
+}
+
+TEST (OutputStage, MainLevelScalesByDecibels)
+{
+    struct Case { float volumeDb; double gain; };
+    // A quiet tone, so that the limiter is linear even at +6 dB.
+    auto level = [] (float volumeDb)
+    {
+        Params p = testTone (param::triangle, 0.01f);
+        p[param::volume] = volumeDb;
+        auto engine = preparedEngine (p);
+        engine->noteOn (69, 1.0f, 0);
+        const auto out = render (*engine, 14400);
+        return testSupport::amplitudeAt (out.left, 440.0, 48000.0, 4800, 9600);
+    };
+    const double unity = level (0.0f);
+    for (const Case c : { Case { -60.0f, 0.001 }, Case { -20.0f, 0.1 }, Case { 6.0f, 1.9953 } })
+    {
+        SCOPED_TRACE (c.volumeDb);
+        EXPECT_NEAR (level (c.volumeDb) / unity, c.gain, c.gain * 1.0e-4);
+    }
+}
+
+TEST (OutputStage, ChorusRepeatsAClickFiftyFivePercentStrongEightToTwentyMsLater)
+{
+    Params p = testTone (param::saw, 1.0f);
+    p[param::cutoff] = 600.0f;   // a soft click: the delay line's interpolation keeps its top
+    p[param::chorus] = 1.0f;
+    p[param::volume] = -20.0f;   // keeps the limiter linear
+    auto engine = preparedEngine (p);
+    render (*engine, 24000);   // the wet share glides up to 0.55 in the meantime
+
+    engine->noteOn (60, 1.0f, 0);   // a click: one tick of sound, then the shortest release
+    engine->tick();
+    engine->noteOff (60, 0);
+    const auto out = render (*engine, 2400);
+
+    constexpr double ms = 48.0;
+    auto peak = [] (const std::vector<float>& x, std::size_t from, std::size_t to, std::size_t& at)
+    {
+        double largest = 0.0;
+        for (std::size_t i = from; i < to; ++i)
+            if (std::abs (x[i]) > largest)
+            {
+                largest = std::abs (x[i]);
+                at = i;
+            }
+        return largest;
+    };
+    std::size_t dryAt = 0, leftAt = 0, rightAt = 0;
+    const double dry = peak (out.left, 0, (std::size_t) (4 * ms), dryAt);
+    const double left = peak (out.left, (std::size_t) (7 * ms), out.left.size(), leftAt);
+    const double right = peak (out.right, (std::size_t) (7 * ms), out.right.size(), rightAt);
+
+    // The dry path carries 45 %, the delayed one 55 %.
+    EXPECT_NEAR (left / dry, 0.55 / 0.45, 0.02);
+    EXPECT_NEAR (right / dry, 0.55 / 0.45, 0.02);
+    for (const std::size_t at : { leftAt, rightAt })
+    {
+        EXPECT_GE ((double) (at - dryAt), 8 * ms);
+        EXPECT_LE ((double) (at - dryAt), 20 * ms);
+    }
+    EXPECT_GT (std::abs ((double) leftAt - (double) rightAt), 0.5 * ms) << "the two delays differ";
+}

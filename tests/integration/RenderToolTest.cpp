@@ -1,0 +1,217 @@
+#include "DemoPhrase.h"
+#include "HostFixture.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// The vemra-render program as a user runs it.
+namespace
+{
+    struct Run
+    {
+        int status = -1;
+        juce::String errors;
+    };
+
+    Run runTool (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { VEMRA_RENDER };
+        command.addArray (arguments);
+
+        juce::ChildProcess process;
+        Run run;
+        if (! process.start (command, juce::ChildProcess::wantStdErr))
+            return run;
+        run.errors = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        run.status = (int) process.getExitCode();
+        return run;
+    }
+
+    // A fresh folder per test, removed afterwards.
+    class RenderTool : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            folder = juce::File::createTempFile ("vemra-render-test");
+            ASSERT_TRUE (folder.createDirectory());
+            const auto demo = render::demoPhraseMidi();
+            phrase = write ("phrase.mid", juce::MemoryBlock (demo.data(), demo.size()));
+        }
+
+        void TearDown() override { folder.deleteRecursively(); }
+
+        juce::File write (const char* name, const juce::MemoryBlock& bytes)
+        {
+            auto file = folder.getChildFile (name);
+            // replaceWithData deletes the file when there is nothing to write.
+            file.create();
+            if (bytes.getSize() > 0)
+                file.replaceWithData (bytes.getData(), bytes.getSize());
+            return file;
+        }
+
+        juce::StringArray filesInFolder() const
+        {
+            juce::StringArray names;
+            // Hidden files count: a render writes under a hidden temporary name.
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+                names.add (entry.getFile().getFileName());
+            names.sort (false);
+            return names;
+        }
+
+        juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+
+        juce::String bundle() const { return hostTest::builtBundle().getFullPathName(); }
+
+        juce::File folder, phrase;
+    };
+
+    std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+    }
+}
+
+TEST_F (RenderTool, RefusesBadInputWithOneLineAndLeavesNoFile)
+{
+    juce::MemoryBlock demo;
+    phrase.loadFileAsData (demo);
+    write ("empty.mid", {});
+    write ("cut.mid", juce::MemoryBlock (demo.getData(), 60));
+    const unsigned char statusless[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0,
+                                         'M', 'T', 'r', 'k', 0, 0, 0, 7, 0x00, 0x3c, 0x40, 0x00, 0xff, 0x2f, 0x00 };
+    write ("statusless.mid", juce::MemoryBlock (statusless, sizeof (statusless)));
+    write ("junk.state", juce::MemoryBlock ("not a state", 11));
+    auto broken = folder.getChildFile ("Broken.vst3").getChildFile ("Contents/x86_64-linux/Broken.so");
+    broken.create();
+    broken.replaceWithText ("not a shared library");
+
+    // Present before the failing renders; none of them may touch it.
+    write ("kept.wav", juce::MemoryBlock ("earlier render", 14));
+
+    const auto mid = phrase.getFullPathName();
+    const auto out = path ("out.wav");
+    struct Case { juce::StringArray arguments; const char* message; int status = 1; };
+    const Case cases[] = {
+        { { "--format", "8", mid, out }, "--format wants 16, 24 or 32f, not \"8\" (see --help)", 2 },
+        { { "--plugin", path ("Missing.vst3"), mid, out }, "no plug-in bundle at" },
+        { { "--plugin", path ("Broken.vst3"), mid, out }, "cannot load the VST3 bundle" },
+        { { path ("missing.mid"), out }, "no MIDI file at" },
+        { { path ("empty.mid"), out }, "empty.mid: the file is empty" },
+        { { path ("cut.mid"), out }, "cut.mid: truncated chunk" },
+        { { path ("statusless.mid"), out }, "running status without a status byte" },
+        { { path ("junk.state"), out }, "not a MIDI file" },
+        { { "--program", "12", mid, out }, "unknown program \"12\"; the programs are 0 \"Default Preset\"" },
+        { { "--program", "Loud Lead", mid, out }, "unknown program \"Loud Lead\"" },
+        { { "--set", "wave=0.5", mid, out }, "unknown parameter \"wave\"; the parameters are cutoff, resonance" },
+        { { "--set", "cutoff=bright", mid, out }, "must be a number" },
+        { { "--set", "cutoff=30000", mid, out }, "cutoff=30000 is out of range: 20 to 20000 Hz" },
+        { { "--state", path ("junk.state"), mid, out }, "is not a saved plug-in state" },
+        { { "--state", path ("junk.state"), mid, path ("kept.wav") }, "is not a saved plug-in state" },
+        { { mid, path ("no-such-folder/out.wav") }, "cannot write" },
+    };
+
+    const auto before = filesInFolder();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        juce::StringArray arguments;
+        if (! c.arguments.contains ("--plugin"))
+            arguments.addArray ({ "--plugin", bundle() });
+        arguments.addArray (c.arguments);
+
+        const auto run = runTool (arguments);
+        EXPECT_EQ (run.status, c.status);
+        EXPECT_TRUE (run.errors.startsWith ("vemra-render: ")) << run.errors;
+        EXPECT_TRUE (run.errors.contains (c.message)) << run.errors;
+        EXPECT_EQ (run.errors.trimEnd().indexOfChar ('\n'), -1) << run.errors;
+        EXPECT_EQ (filesInFolder(), before);
+    }
+    EXPECT_EQ (folder.getChildFile ("kept.wav").loadFileAsString(), "earlier render");
+}
+
+TEST_F (RenderTool, WritesTheRequestedFormatRateChannelsAndLength)
+{
+    // The first case finds the bundle of its own build, beside which the renderer is built.
+    struct Case { juce::StringArray options; unsigned channels; unsigned bits; bool isFloat; double rate; };
+    const Case cases[] = {
+        { {}, 2, 24, false, 48000 },
+        { { "--plugin", bundle(), "--format", "16", "--mono" }, 1, 16, false, 48000 },
+        { { "--plugin", bundle(), "--format", "32f", "--rate", "44100", "--block", "100" }, 2, 32, true, 44100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options.joinIntoString (" "));
+        juce::StringArray arguments { "--tail", "0.25" };
+        arguments.addArray (c.options);
+        arguments.addArray ({ phrase.getFullPathName(), path ("out.wav") });
+
+        const auto run = runTool (arguments);
+        ASSERT_EQ (run.status, 0) << run.errors;
+        EXPECT_EQ (run.errors, "");
+
+        auto reader = openWav (folder.getChildFile ("out.wav"));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->numChannels, c.channels);
+        EXPECT_EQ (reader->bitsPerSample, c.bits);
+        EXPECT_EQ (reader->usesFloatingPointData, c.isFloat);
+        EXPECT_EQ (reader->sampleRate, c.rate);
+
+        // The phrase ends with its last note-off, 12 quarters at 96 per minute and then
+        // 3.8 quarters at 80 per minute; the fixed tail follows it.
+        const double songSeconds = 12 * 0.625 + 3.8 * 0.75;
+        EXPECT_EQ (reader->lengthInSamples, std::llround ((songSeconds + 0.25) * c.rate));
+    }
+}
+
+TEST_F (RenderTool, SetValuesOverrideTheProgramAndTheStateStartsTheRender)
+{
+    // Program 7 first, then two of its values replaced; the saved state shows what the render
+    // started from.
+    const auto run = runTool ({ "--plugin", bundle(), "--program", "Resonant Sweep", "--set", "cutoff=1000",
+                                "--set", "volume=-12.5", "--save-state", path ("sweep.state"), "--tail", "0",
+                                phrase.getFullPathName(), path ("out.wav") });
+    ASSERT_EQ (run.status, 0) << run.errors;
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (folder.getChildFile ("sweep.state").loadFileAsData (saved));
+    auto expected = hostTest::presetTexts (7, 1000.0f);
+    expected.set (vemra::param::volume, hostTest::textOf (vemra::specs[vemra::param::volume], -12.5f));
+    EXPECT_EQ (hostTest::savedState (saved).program, 7);
+    EXPECT_EQ (hostTest::savedState (saved).values, expected);
+
+    // Restoring it and choosing the same program again applies the program's own values.
+    const auto again = runTool ({ "--plugin", bundle(), "--state", path ("sweep.state"), "--program", "7",
+                                  "--save-state", path ("program7.state"), "--tail", "0",
+                                  phrase.getFullPathName(), path ("out.wav") });
+    ASSERT_EQ (again.status, 0) << again.errors;
+    juce::MemoryBlock savedAgain;
+    ASSERT_TRUE (folder.getChildFile ("program7.state").loadFileAsData (savedAgain));
+    EXPECT_EQ (hostTest::savedState (savedAgain).values, hostTest::presetTexts (7));
+}
+
+TEST_F (RenderTool, SameInputsGiveIdenticalFiles)
+{
+    const juce::StringArray settings { "--plugin", bundle(), "--program", "10", "--set", "chorus=0.8" };
+    auto first = settings, second = settings;
+    first.addArray ({ phrase.getFullPathName(), path ("first.wav") });
+    second.addArray ({ phrase.getFullPathName(), path ("second.wav") });
+    ASSERT_EQ (runTool (first).status, 0);
+    ASSERT_EQ (runTool (second).status, 0);
+
+    auto reader = openWav (folder.getChildFile ("first.wav"));
+    ASSERT_NE (reader, nullptr);
+    juce::Range<float> levels[2];
+    reader->readMaxLevels (0, reader->lengthInSamples, levels, 2);
+    const float level = juce::jmax (-levels[0].getStart(), levels[0].getEnd());
+    EXPECT_GT (level, 1.0e-3f) << "the phrase is heard";
+
+    juce::MemoryBlock a, b;
+    folder.getChildFile ("first.wav").loadFileAsData (a);
+    folder.getChildFile ("second.wav").loadFileAsData (b);
+    EXPECT_TRUE (a == b);
+}

@@ -1,0 +1,290 @@
+#include "AllocationCounter.h"
+#include "ProcessorFixture.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+
+    struct Event
+    {
+        int position;
+        juce::MidiMessage message;
+    };
+
+    struct Render
+    {
+        std::vector<float> left, right;
+    };
+
+    // Plays the events at their absolute sample positions through host blocks of the given size.
+    Render render (VemraProcessor& processor, const std::vector<Event>& events, int totalSamples, int blockSize, int channels = 2)
+    {
+        Render out;
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (2048);
+
+        for (int start = 0; start < totalSamples; start += blockSize)
+        {
+            const int n = std::min (blockSize, totalSamples - start);
+            buffer.setSize (channels, n, false, false, true);
+            for (const auto& e : events)
+                if (e.position >= start && e.position < start + n)
+                    midi.addEvent (e.message, e.position - start);
+
+            processor.processBlock (buffer, midi);
+            EXPECT_TRUE (midi.isEmpty());
+
+            for (int j = 0; j < n; ++j)
+            {
+                out.left.push_back (buffer.getSample (0, j));
+                out.right.push_back (buffer.getSample (channels > 1 ? 1 : 0, j));
+            }
+        }
+        return out;
+    }
+
+    int activeVoices (const VemraProcessor& processor)
+    {
+        int count = 0;
+        for (const auto& voice : processor.engine.voices)
+            count += voice.env.stage != 0 ? 1 : 0;
+        return count;
+    }
+
+    int heldVoices (const VemraProcessor& processor)
+    {
+        int count = 0;
+        for (const auto& voice : processor.engine.voices)
+            count += voice.env.stage != 0 && voice.gate ? 1 : 0;
+        return count;
+    }
+
+    struct Prepared
+    {
+        explicit Prepared (int program = 0, double sampleRate = rate)
+        {
+            processor.setCurrentProgram (program);
+            processor.prepareToPlay (sampleRate, 512);
+        }
+        VemraProcessor processor;
+    };
+
+    juce::MidiMessage on (int note, int channel = 1, juce::uint8 velocity = 100) { return juce::MidiMessage::noteOn (channel, note, velocity); }
+    juce::MidiMessage off (int note, int channel = 1) { return juce::MidiMessage::noteOff (channel, note); }
+}
+
+TEST (BlockProcessing, NoteOnIsFirstHeardAtItsSamplePosition)
+{
+    Prepared withNote, without;
+    const auto a = render (withNote.processor, { { 100, on (60) } }, 512, 512);
+    const auto b = render (without.processor, {}, 512, 512);
+
+    for (int j = 0; j < 100; ++j)
+        ASSERT_EQ (a.left[(size_t) j], b.left[(size_t) j]) << j;
+    EXPECT_NE (a.left[100], b.left[100]);
+}
+
+TEST (BlockProcessing, EventsOutsideTheBlockActAtItsEnds)
+{
+    // A note-on at 600 of a 512-sample block sounds from the next block's first sample on.
+    Prepared late, nextBlock;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    midi.addEvent (on (60), 600);
+    late.processor.processBlock (buffer, midi);
+    EXPECT_EQ (late.processor.outputPeak.load(), 0.0f);
+    const auto lateNext = render (late.processor, {}, 512, 512);
+
+    render (nextBlock.processor, {}, 512, 512);
+    const auto onTime = render (nextBlock.processor, { { 0, on (60) } }, 512, 512);
+    EXPECT_EQ (lateNext.left, onTime.left);
+
+    // One at -5 acts at sample 0.
+    Prepared early, atZero;
+    midi.clear();
+    midi.addEvent (on (60), -5);
+    early.processor.processBlock (buffer, midi);
+    std::vector<float> earlyLeft (buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    EXPECT_EQ (earlyLeft, render (atZero.processor, { { 0, on (60) } }, 512, 512).left);
+}
+
+TEST (BlockProcessing, EventsAtOnePositionArriveInStoredOrder)
+{
+    Prepared prepared;
+    render (prepared.processor, { { 0, on (60) }, { 200, off (60) }, { 200, on (60) } }, 512, 512);
+    EXPECT_EQ (heldVoices (prepared.processor), 1);
+    EXPECT_EQ (activeVoices (prepared.processor), 2);
+
+    Prepared reversed;
+    render (reversed.processor, { { 0, on (60) }, { 200, on (60) }, { 200, off (60) } }, 512, 512);
+    EXPECT_EQ (heldVoices (reversed.processor), 0);
+}
+
+TEST (BlockProcessing, VelocityZeroNoteOnReleasesTheNote)
+{
+    Prepared prepared;
+    render (prepared.processor, { { 0, on (64) }, { 50, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 0) } }, 128, 128);
+    EXPECT_EQ (heldVoices (prepared.processor), 0);
+}
+
+TEST (BlockProcessing, PitchWheelWritesTheChannelsBend)
+{
+    struct Case { int channel; int wheel; float expected; };
+    for (const Case c : { Case { 3, 8192, 0.0f }, Case { 3, 0, -1.0f }, Case { 16, 16383, 8191.0f / 8192.0f }, Case { 1, 12288, 0.5f } })
+    {
+        SCOPED_TRACE (c.wheel);
+        Prepared prepared;
+        prepared.processor.engine.bend[(size_t) c.channel - 1] = 0.25f;
+        render (prepared.processor, { { 10, juce::MidiMessage::pitchWheel (c.channel, c.wheel) } }, 64, 64);
+        EXPECT_EQ (prepared.processor.engine.bend[(size_t) c.channel - 1], c.expected);
+    }
+}
+
+TEST (BlockProcessing, MonoOutputIsTheAverageWhileThePeakComesFromBothChannels)
+{
+    // The chorus program makes left and right differ.
+    Prepared stereo (10), mono (10);
+    const std::vector<Event> chord { { 0, on (48) }, { 0, on (55) }, { 0, on (64) } };
+    const auto s = render (stereo.processor, chord, 4096, 4096, 2);
+    const auto m = render (mono.processor, chord, 4096, 4096, 1);
+
+    float stereoPeak = 0.0f;
+    bool channelsDiffer = false;
+    for (size_t j = 0; j < s.left.size(); ++j)
+    {
+        ASSERT_EQ (m.left[j], (s.left[j] + s.right[j]) * 0.5f) << j;
+        stereoPeak = std::max ({ stereoPeak, std::abs (s.left[j]), std::abs (s.right[j]) });
+        channelsDiffer = channelsDiffer || s.left[j] != s.right[j];
+    }
+    EXPECT_TRUE (channelsDiffer);
+    EXPECT_GT (stereoPeak, 0.0f);
+    EXPECT_EQ (stereo.processor.outputPeak.load(), stereoPeak);
+    EXPECT_EQ (mono.processor.outputPeak.load(), stereoPeak);
+}
+
+TEST (BlockProcessing, PanicSilencesAndClearsTheKeyboardBeforeTheBlocksMidi)
+{
+    Prepared prepared;
+    prepared.processor.keyboardState.noteOn (1, 72, 0.8f);
+    render (prepared.processor, { { 0, on (60) } }, 256, 256);
+    ASSERT_EQ (activeVoices (prepared.processor), 2);
+
+    prepared.processor.panicRequested = true;
+    const auto afterPanic = render (prepared.processor, { { 0, on (67) } }, 256, 256);
+
+    EXPECT_FALSE (prepared.processor.panicRequested.load());
+    EXPECT_FALSE (prepared.processor.keyboardState.isNoteOn (1, 72));
+    EXPECT_EQ (activeVoices (prepared.processor), 1);
+    EXPECT_EQ (prepared.processor.engine.voices[0].note, 67);
+    EXPECT_GT (prepared.processor.outputPeak.load(), 0.0f);
+}
+
+TEST (BlockProcessing, ZeroSampleBlockPublishesZero)
+{
+    Prepared prepared;
+    render (prepared.processor, { { 0, on (60) } }, 512, 512);
+    ASSERT_GT (prepared.processor.outputPeak.load(), 0.0f);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    prepared.processor.processBlock (empty, midi);
+    EXPECT_EQ (prepared.processor.outputPeak.load(), 0.0f);
+}
+
+TEST (BlockProcessing, UnpreparedProcessorIsSilentButConsumesMidi)
+{
+    VemraProcessor processor;
+    const auto out = render (processor, { { 0, on (60) }, { 10, on (64) } }, 1024, 256);
+    for (float sample : out.left)
+        ASSERT_EQ (sample, 0.0f);
+    EXPECT_EQ (activeVoices (processor), 2);
+}
+
+TEST (BlockProcessing, PrepareAgainSilencesHeldNotesAndTheKeyboard)
+{
+    Prepared prepared;
+    prepared.processor.keyboardState.noteOn (1, 50, 0.5f);
+    render (prepared.processor, { { 0, on (60) } }, 256, 256);
+    ASSERT_GT (activeVoices (prepared.processor), 0);
+
+    prepared.processor.prepareToPlay (4000.0, 256);
+    EXPECT_EQ (activeVoices (prepared.processor), 0);
+    EXPECT_FALSE (prepared.processor.keyboardState.isNoteOn (1, 50));
+    EXPECT_EQ (prepared.processor.engine.sampleRate, 8000.0);
+}
+
+TEST (BlockProcessing, HostBlockSizeDoesNotChangeTheOutput)
+{
+    const std::vector<Event> events {
+        { 3, on (48) }, { 3, on (55, 2) }, { 700, juce::MidiMessage::pitchWheel (1, 12000) },
+        { 1500, juce::MidiMessage::controllerEvent (1, 1, 100) }, { 2100, juce::MidiMessage::controllerEvent (1, 64, 127) },
+        { 2500, off (48) }, { 3333, on (72) }, { 5000, juce::MidiMessage::controllerEvent (1, 64, 0) },
+        { 6001, off (72) }, { 6001, off (55, 2) },
+    };
+
+    Prepared reference (1);
+    const auto expected = render (reference.processor, events, 9000, 4096);
+
+    for (int blockSize : { 1, 7, 64, 512 })
+    {
+        SCOPED_TRACE (blockSize);
+        Prepared prepared (1);
+        const auto out = render (prepared.processor, events, 9000, blockSize);
+        EXPECT_EQ (out.left, expected.left);
+        EXPECT_EQ (out.right, expected.right);
+    }
+}
+
+TEST (BlockProcessing, ProgramChangeKeepsAHeldChordSounding)
+{
+    Prepared prepared (1);
+    render (prepared.processor, { { 0, on (48) }, { 0, on (52) }, { 0, on (55) } }, 512, 512);
+    prepared.processor.setCurrentProgram (4);
+    render (prepared.processor, {}, 512, 512);
+    EXPECT_EQ (heldVoices (prepared.processor), 3);
+}
+
+TEST (BlockProcessing, AudioThreadDoesNotAllocate)
+{
+    {
+        // The counter must see an allocation, or a zero below would prove nothing.
+        testSupport::ScopedAllocationCount count;
+        int* volatile allocated = new int (1);
+        delete allocated;
+        ASSERT_EQ (count.count(), 1);
+    }
+
+    Prepared prepared (7);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (2048);
+
+    int allocations = 0;
+    for (int block = 0; block < 12; ++block)
+    {
+        midi.addEvent (on (36 + block * 3), 17);
+        midi.addEvent (on (40 + block * 3, 2), 17);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 1000 * block), 100);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 9 * block), 200);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, block % 2 == 0 ? 127 : 0), 300);
+        midi.addEvent (juce::MidiMessage::programChange (1, block), 310);
+        midi.addEvent (off (36 + block * 3), 400);
+        if (block == 6)
+            midi.addEvent (juce::MidiMessage::controllerEvent (2, 123, 0), 450);
+        if (block == 9)
+            prepared.processor.panicRequested = true;
+
+        // Program changes happen between blocks, on the message thread.
+        prepared.processor.setCurrentProgram (block % 12);
+
+        testSupport::ScopedAllocationCount count;
+        prepared.processor.processBlock (buffer, midi);
+        allocations += count.count();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (prepared.processor.outputPeak.load(), 0.0f);
+}

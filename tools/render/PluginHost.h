@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+// Hosting of the instrument's VST3 bundle through JUCE's own VST3 host, shared by the
+// renderer and the integration tests. Every call runs on the message thread, which is the
+// thread that created the juce::ScopedJuceInitialiser_GUI; no display is needed.
+namespace render
+{
+
+inline constexpr const char* bundleName = "Vemra Duru.vst3";
+
+// The bundle this build produced (the renderer sits beside the build's VST3 folder), else the
+// one installed for this user in ~/.vst3. The result may not exist.
+juce::File defaultBundle();
+
+struct LoadedInstrument
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::PluginDescription description;
+    juce::String error;     // one line, empty on success
+};
+
+// Loads the first instrument class of a bundle. A missing path, a bundle that does not load
+// and one that holds no instrument all give an error instead of an instance.
+LoadedInstrument loadInstrument (const juce::File& bundle, double sampleRate, int blockSize);
+
+// The parameters a host lists: the plug-in's own, its bypass and its program parameter,
+// without the 2080 "MIDI CC n|ch" parameters through which VST3 carries controllers.
+std::vector<juce::AudioProcessorParameter*> visibleParameters (juce::AudioProcessor& processor);
+
+// The visible parameter with this display name, or null.
+juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, const juce::String& name);
+
+// Puts the instance into a fresh active state: the output bus stereo or mono, offline
+// processing, and prepareToPlay after releaseResources, which a VST3 instance needs before it
+// prepares again at an unchanged rate and block size. False if the layout is refused.
+bool prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int outputChannels);
+
+// Parameter and program changes made on the host side reach the plug-in's processor inside the
+// next processBlock; this runs silent blocks so that they have arrived.
+void deliverPendingChanges (juce::AudioPluginInstance& instance);
+
+} // namespace render
