@@ -1,5 +1,7 @@
 #include "VemraProcessor.h"
 
+#include "VemraEditor.h"
+
 namespace
 {
     // The decimation filter's 32 oversampled steps of delay, at the output rate.
@@ -135,7 +137,7 @@ bool VemraProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* VemraProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VemraEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,0 +1,23 @@
+#include "EditorReadout.h"
+
+#include "ParamSpecs.h"
+
+juce::String readoutText (int parameter, float value)
+{
+    const auto& spec = vemra::specs[(size_t) parameter];
+
+    if (spec.maxValue == 1.0f)
+        return juce::String (value * 100.0f, 1) + " %";
+
+    return juce::String (value, spec.interval < 1.0f ? 1 : 0) + " " + spec.label;
+}
+
+juce::Colour meterSegmentColour (int segment, float level)
+{
+    // Strictly greater: a level exactly on a segment's threshold leaves it dark, and any level
+    // above zero lights the first.
+    if (! (level * 3.0f > (float) segment / (float) meterSegments))
+        return juce::Colour (0xff3c444a);
+
+    return segment >= meterSegments - 3 ? juce::Colour (0xfff05042) : juce::Colour (0xffe2e5e7);
+}

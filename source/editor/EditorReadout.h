@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// What the editor's lower strip shows: the value of the last touched control and the output
+// meter. Plain functions of their inputs, so painting stays a matter of placing them.
+
+// The read-out of `value` for the parameter row `parameter`: rows that end at 1 read as a
+// percentage with one decimal; the others as the value with its unit label, with one decimal
+// where the row's step is finer than 1.
+juce::String readoutText (int parameter, float value);
+
+constexpr int meterSegments = 24;
+
+// Colour of meter segment `segment` (0 at the left) at linear level `level`. The meter spans a
+// third of full scale, 1/72 per segment; the top three segments light red.
+juce::Colour meterSegmentColour (int segment, float level);

@@ -1,0 +1,307 @@
+#include "VemraEditor.h"
+
+#include "BundleArtwork.h"
+#include "EditorReadout.h"
+#include "PanelLayout.h"
+#include "VemraFonts.h"
+
+namespace
+{
+    const juce::Identifier rowProperty { "row" };
+    const juce::Identifier faderRowProperty { "faderRow" };
+    const juce::Identifier scaleProperty { "scale" };
+    const juce::Identifier panelProperty { "panel" };
+
+    constexpr float designWidth = 1000.0f;
+
+    namespace colour
+    {
+        constexpr juce::uint32 background = 0xff191c1f;
+        constexpr juce::uint32 brightText = 0xffe2e5e7;
+        constexpr juce::uint32 dimText = 0xff929ba2;
+        constexpr juce::uint32 tuningLabel = 0xffced8cf;
+        constexpr juce::uint32 accent = 0xfff05042;
+    }
+
+    // Design units to pixels: each value is rounded on its own, so every child keeps its place
+    // relative to the panel picture at any width.
+    juce::Rectangle<int> scaled (float x, float y, float width, float height, float s)
+    {
+        return { juce::roundToInt (x * s), juce::roundToInt (y * s), juce::roundToInt (width * s), juce::roundToInt (height * s) };
+    }
+
+    // The tuning page's two value bars: their place in the lower strip, label and suffix.
+    struct ValueBar
+    {
+        int parameter;
+        float x;
+        const char* suffix;
+    };
+    constexpr std::array<ValueBar, 2> valueBars {{ { vemra::param::tune, 310.0f, " ct" },
+                                                   { vemra::param::bend, 690.0f, " st" } }};
+}
+
+VemraEditor::VemraEditor (VemraProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      keyboard (p.keyboardState)
+{
+    setLookAndFeel (&look);
+    panelImage = loadBundleArtwork ("RodiZuzuvez/Panel.jpg");
+
+    setUpSliders();
+    setUpSelectors();
+    setUpProgramControls();
+    setUpColours();
+
+    keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xffcdd1d3));
+    keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xff191c1f));
+    keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (0xff8a939a));
+    keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (colour::accent).withAlpha (0.2f));
+    keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::transparentBlack);
+    keyboard.setAvailableRange (24, 108);
+    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (colour::accent).withAlpha (0.65f));
+    addAndMakeVisible (keyboard);
+
+    setResizable (true, true);
+    getConstrainer()->setFixedAspectRatio (1000.0 / 700.0);
+    setResizeLimits (850, 595, 1500, 1050);
+    setSize (1000, 700);
+
+    timerCallback();
+    startTimerHz (30);
+}
+
+VemraEditor::~VemraEditor()
+{
+    stopTimer();
+    setLookAndFeel (nullptr);
+}
+
+void VemraEditor::setUpSliders()
+{
+    for (int i = 0; i < (int) vemra::numParams; ++i)
+    {
+        const auto& spec = vemra::specs[(size_t) i];
+        if (! spec.exposed)
+            continue;
+
+        auto& slider = sliders[(size_t) i];
+        slider.setName (spec.name);
+        slider.setTooltip (juce::String (spec.name) + " - Shift: fine adjustment; double-click: reset");
+        slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        slider.setDoubleClickReturnValue (true, spec.defaultValue, juce::ModifierKeys::altModifier);
+        slider.setMouseDragSensitivity (200);
+        slider.onMouseEnter = [this, i] { focus (i); };
+        slider.onDragStart = [this, i] { focus (i); };
+        addAndMakeVisible (slider);
+        attachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameterTree, spec.id, slider);
+    }
+
+    for (int row = 0; row < vemra::numKnobs; ++row)
+        sliders[(size_t) vemra::geometry[(size_t) row].parameter].getProperties().set (rowProperty, row);
+
+    for (const auto& rail : vemra::rails)
+        sliders[(size_t) rail.parameter].setSliderStyle (juce::Slider::LinearVertical);
+
+    // The selector buttons show these two; the sliders only carry the values.
+    sliders[vemra::param::octave].setVisible (false);
+    sliders[vemra::param::keyFollow].setVisible (false);
+}
+
+void VemraEditor::setUpSelectors()
+{
+    for (const auto& row : vemra::panelButtons)
+    {
+        auto button = std::make_unique<juce::TextButton> (juce::String::fromUTF8 (row.label));
+        button->getProperties().set (panelProperty, true);
+        // The octave buttons sit on a light printed field, the key-follow buttons on a dark one.
+        button->setColour (juce::TextButton::textColourOffId,
+                           juce::Colour (row.parameter == vemra::param::keyFollow ? 0xfff0f3f3 : 0xff242c2a));
+        button->setColour (juce::TextButton::textColourOnId, juce::Colour (0xfff0f3f3));
+        button->setName (juce::String (vemra::specs[(size_t) row.parameter].name) + " " + juce::String::fromUTF8 (row.label));
+        button->onClick = [this, parameter = row.parameter, value = row.value] { select (parameter, value); };
+        addAndMakeVisible (*button);
+        selectors.push_back ({ row.parameter, row.value, { row.x, row.y, row.width, row.height }, std::move (button) });
+    }
+
+    for (const auto& bar : valueBars)
+    {
+        auto& slider = sliders[(size_t) bar.parameter];
+        slider.setSliderStyle (juce::Slider::LinearBarVertical);
+        slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 120, 26);
+        slider.setTextValueSuffix (bar.suffix);
+        slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff111817));
+        slider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (colour::accent));
+    }
+}
+
+void VemraEditor::setUpProgramControls()
+{
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        programBox.addItem (processor.getProgramName (i), i + 1);
+    programBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
+    programBox.onChange = [this] { processor.setCurrentProgram (programBox.getSelectedId() - 1); };
+
+    addAndMakeVisible (programBox);
+    addAndMakeVisible (previousButton);
+    addAndMakeVisible (nextButton);
+    addAndMakeVisible (panicButton);
+    addAndMakeVisible (tuneMidiButton);
+
+    previousButton.onClick = [this] { stepProgram (-1); };
+    nextButton.onClick = [this] { stepProgram (1); };
+    panicButton.onClick = [this] { processor.panicRequested.exchange (true); };
+    tuneMidiButton.onClick = [this]
+    {
+        showTunePage = ! showTunePage;
+        resized();
+        repaint();
+    };
+}
+
+void VemraEditor::setUpColours()
+{
+    look.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff2b3136));
+    look.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff495159));
+    look.setColour (juce::ComboBox::textColourId, juce::Colour (colour::brightText));
+    look.setColour (juce::TextButton::textColourOffId, juce::Colour (colour::brightText));
+    look.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (colour::background));
+    look.setColour (juce::PopupMenu::textColourId, juce::Colour (colour::brightText));
+}
+
+void VemraEditor::focus (int parameter)
+{
+    focusedParameter = parameter;
+    repaint();
+}
+
+void VemraEditor::select (int parameter, int value)
+{
+    auto* target = processor.parameterTree.getParameter (vemra::specs[(size_t) parameter].id);
+
+    // Octave is a plain radio group; clicking the lit key-follow button switches key follow off.
+    int newValue = value;
+    if (parameter != vemra::param::octave && (int) sliders[(size_t) parameter].getValue() == value)
+        newValue = 0;
+
+    target->beginChangeGesture();
+    target->setValueNotifyingHost (target->convertTo0to1 ((float) newValue));
+    target->endChangeGesture();
+
+    timerCallback();
+}
+
+void VemraEditor::stepProgram (int step)
+{
+    const int count = processor.getNumPrograms();
+    processor.setCurrentProgram ((processor.getCurrentProgram() + count + step) % count);
+}
+
+void VemraEditor::resized()
+{
+    const float s = (float) getWidth() / designWidth;
+    const auto top = vemra::panelTop;
+
+    for (const auto& knob : vemra::geometry)
+    {
+        auto& slider = sliders[(size_t) knob.parameter];
+        slider.getProperties().set (scaleProperty, (double) s);
+        const float h = knob.radiusX + 8.0f;
+        slider.setBounds (scaled (knob.centreX - h, knob.centreY + top - h, 2.0f * h, 2.0f * h, s));
+    }
+
+    for (int row = 0; row < vemra::numFaders; ++row)
+    {
+        const auto& rail = vemra::rails[(size_t) row];
+        auto& slider = sliders[(size_t) rail.parameter];
+        // Set before the bounds: the new bounds make the slider ask the look-and-feel for its layout.
+        slider.getProperties().set (faderRowProperty, row);
+        slider.getProperties().set (scaleProperty, (double) s);
+        slider.setBounds (scaled (rail.x - 21.0f, rail.top + top - 21.0f, 42.0f, rail.bottom - rail.top + 42.0f, s));
+    }
+
+    for (auto& selector : selectors)
+    {
+        const auto& b = selector.bounds;
+        selector.button->setBounds (scaled (b.getX(), b.getY() + top, b.getWidth(), b.getHeight(), s));
+    }
+
+    programBox.setBounds (scaled (294, 8, 300, 28, s));
+    previousButton.setBounds (scaled (604, 8, 30, 28, s));
+    nextButton.setBounds (scaled (641, 8, 30, 28, s));
+    tuneMidiButton.setBounds (scaled (797, 8, 112, 28, s));
+    panicButton.setBounds (scaled (920, 8, 62, 28, s));
+
+    for (const auto& bar : valueBars)
+    {
+        auto& slider = sliders[(size_t) bar.parameter];
+        slider.setVisible (showTunePage);
+        slider.setBounds (scaled (bar.x, 643, 125, 28, s));
+        slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, juce::roundToInt (118.0f * s), juce::roundToInt (26.0f * s));
+    }
+
+    keyboard.setVisible (! showTunePage);
+    keyboard.setBounds (scaled (18, 640, 964, 48, s));
+    keyboard.setKeyWidth (18.0f * s);
+}
+
+void VemraEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (colour::background));
+    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / designWidth));
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    g.drawImage (panelImage, { 0.0f, vemra::panelTop, vemra::panelWidth, vemra::panelHeight },
+                 juce::RectanglePlacement::stretchToFit, false);
+
+    g.setFont (brand (28.0f));
+    g.setColour (juce::Colour (colour::brightText));
+    g.drawText ("Vemra Duru", 18, 3, 165, 38, juce::Justification::centredLeft, true);
+
+    g.setFont (sat (10.0f));
+    g.setColour (juce::Colour (colour::dimText));
+    g.drawText ("POLYPHONIC", 184, 8, 95, 14, juce::Justification::centredLeft, true);
+    g.drawText ("SYNTHESIZER", 184, 22, 95, 14, juce::Justification::centredLeft, true);
+    g.drawHorizontalLine (604, 18.0f, 982.0f);
+
+    g.setFont (sat (12.0f));
+    g.drawText (juce::String (vemra::specs[(size_t) focusedParameter].name).toUpperCase(), 18, 611, 200, 22,
+                juce::Justification::centredLeft, true);
+
+    g.setFont (sat (20.0f));
+    g.setColour (juce::Colour (colour::brightText));
+    g.drawText (readoutText (focusedParameter, (float) sliders[(size_t) focusedParameter].getValue()), 220, 605, 265, 32,
+                juce::Justification::centredLeft, true);
+
+    g.setFont (sat (10.0f));
+    g.setColour (juce::Colour (colour::dimText));
+    g.drawText ("OUT", 824, 611, 32, 22, juce::Justification::centred, true);
+
+    for (int i = 0; i < meterSegments; ++i)
+    {
+        g.setColour (meterSegmentColour (i, meterLevel));
+        g.fillRect (863 + 5 * i, 620, 3, 5);
+    }
+
+    if (showTunePage)
+    {
+        g.setFont (sat (13.0f));
+        g.setColour (juce::Colour (colour::tuningLabel));
+        g.drawText ("Master tune", 150, 644, 150, 24, juce::Justification::centredRight, true);
+        g.drawText ("Pitch bend range", 520, 644, 160, 24, juce::Justification::centredRight, true);
+    }
+}
+
+void VemraEditor::timerCallback()
+{
+    programBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
+
+    for (auto& selector : selectors)
+        selector.button->setToggleState ((int) sliders[(size_t) selector.parameter].getValue() == selector.value,
+                                         juce::dontSendNotification);
+
+    meterLevel = juce::jmax (meterLevel * 0.85f, processor.outputPeak.load());
+    repaint();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "VemraKeyboard.h"
+#include "VemraLook.h"
+#include "VemraSlider.h"
+
+#include "VemraProcessor.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// The plug-in window: a picture of the hardware front panel with its knobs, faders and selector
+// buttons, program controls above it, and below it the read-out, the output meter and either the
+// keyboard or the tuning page. Every position is in design units of a 1000 x 700 panel, scaled by
+// width / 1000. Runs on the message thread; it talks to the processor only through the parameter
+// tree, the program interface, the keyboard state and the published peak and panic flag.
+class VemraEditor : public juce::AudioProcessorEditor,
+                    private juce::Timer
+{
+public:
+    explicit VemraEditor (VemraProcessor&);
+    ~VemraEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Brings the program box, the selector lights and the meter up to date and repaints;
+    // the timer runs it 30 times a second.
+    void timerCallback() override;
+
+    // A button printed on the panel that sets `parameter` to `value`.
+    struct Selector
+    {
+        int parameter;
+        int value;
+        juce::Rectangle<float> bounds;
+        std::unique_ptr<juce::TextButton> button;
+    };
+
+private:
+    void setUpSliders();
+    void setUpSelectors();
+    void setUpProgramControls();
+    void setUpColours();
+    void focus (int parameter);
+    void select (int parameter, int value);
+    void stepProgram (int step);
+
+    VemraProcessor& processor;
+    VemraLook look;
+    juce::Image panelImage;
+    std::array<VemraSlider, vemra::numParams> sliders;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, vemra::numParams> attachments;
+    std::vector<Selector> selectors;
+    juce::ComboBox programBox { juce::String() };
+    juce::TextButton previousButton { "<" };
+    juce::TextButton nextButton { ">" };
+    juce::TextButton panicButton { "Panic" };
+    juce::TextButton tuneMidiButton { "Tune / MIDI" };
+    VemraKeyboard keyboard;
+    juce::TooltipWindow tooltipWindow { this, 650 };
+    bool showTunePage = false;
+    int focusedParameter = 0;
+    float meterLevel = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VemraEditor)
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// A slider that tells the editor when the mouse enters it, so the read-out can follow the
+// control under the mouse. Message thread.
+class VemraSlider : public juce::Slider
+{
+public:
+    void mouseEnter (const juce::MouseEvent& event) override
+    {
+        juce::Slider::mouseEnter (event);
+        if (onMouseEnter)
+            onMouseEnter();
+    }
+
+    std::function<void()> onMouseEnter;
+};

@@ -1,0 +1,12 @@
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+// Components, attachments and the editor's timer need JUCE's message manager. Everything is
+// painted into images, so no display is needed.
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,145 @@
+#include "EditorFixture.h"
+
+#include "PanelLayout.h"
+
+using editorTest::OpenEditor;
+
+namespace
+{
+    struct Placement
+    {
+        int width;
+        int parameter;
+        juce::Rectangle<int> bounds;
+    };
+}
+
+// Each bound is its design value times width / 1000, rounded on its own.
+TEST_F (OpenEditor, ChildrenSitAtTheirScaledDesignPositions)
+{
+    const Placement placements[] {
+        { 1000, vemra::param::cutoff, { 374, 187, 144, 144 } },
+        { 1000, vemra::param::resonance, { 387, 352, 73, 73 } },
+        { 1000, vemra::param::triangle, { 66, 231, 42, 162 } },
+        { 850, vemra::param::cutoff, { 318, 159, 122, 122 } },
+        { 850, vemra::param::resonance, { 329, 299, 62, 62 } },
+        { 850, vemra::param::triangle, { 56, 196, 36, 137 } },
+    };
+
+    for (const auto& p : placements)
+    {
+        SCOPED_TRACE (vemra::specs[(size_t) p.parameter].id + juce::String (" at width ") + juce::String (p.width));
+        editor->setSize (p.width, p.width * 7 / 10);
+        EXPECT_EQ (slider (p.parameter).getBounds(), p.bounds);
+    }
+}
+
+TEST_F (OpenEditor, KeyboardFollowsTheWidth)
+{
+    auto& keyboard = childOfType<VemraKeyboard>();
+    EXPECT_EQ (keyboard.getBounds(), juce::Rectangle<int> (18, 640, 964, 48));
+    EXPECT_FLOAT_EQ (keyboard.getKeyWidth(), 18.0f);
+
+    editor->setSize (850, 595);
+    EXPECT_EQ (keyboard.getBounds(), juce::Rectangle<int> (15, 544, 819, 41));
+    EXPECT_FLOAT_EQ (keyboard.getKeyWidth(), 15.3f);
+    EXPECT_EQ (keyboard.getLowestVisibleKey(), 24);
+}
+
+TEST_F (OpenEditor, OpensAtDefaultSizeAndResizesOnlyWithinLimitsAtFixedRatio)
+{
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, 700));
+    EXPECT_TRUE (editor->isResizable());
+
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1000.0 / 700.0);
+
+    struct Request { juce::Rectangle<int> asked, given; };
+    for (const auto& r : { Request { { 0, 0, 2400, 1200 }, { 0, 0, 1500, 1050 } },
+                           Request { { 0, 0, 400, 300 }, { 0, 0, 850, 595 } },
+                           Request { { 0, 0, 1200, 700 }, { 0, 0, 1200, 840 } } })
+    {
+        SCOPED_TRACE (r.asked.toString());
+        constrainer->setBoundsForComponent (editor.get(), r.asked, false, false, true, true);
+        EXPECT_EQ (editor->getBounds(), r.given);
+    }
+}
+
+// The look-and-feel reads "scale" (and "faderRow") to size what it draws, so every layout must
+// refresh them.
+TEST_F (OpenEditor, KnobsAndFadersCarryTheCurrentScale)
+{
+    for (const int width : { 1000, 850, 1500 })
+    {
+        editor->setSize (width, width * 7 / 10);
+        const double s = (double) ((float) width / 1000.0f);
+
+        for (int row = 0; row < vemra::numKnobs; ++row)
+        {
+            const auto& properties = slider (vemra::geometry[(size_t) row].parameter).getProperties();
+            EXPECT_EQ ((double) properties["scale"], s) << "knob row " << row;
+            EXPECT_EQ ((int) properties["row"], row);
+        }
+
+        for (int row = 0; row < vemra::numFaders; ++row)
+        {
+            const auto& properties = slider (vemra::rails[(size_t) row].parameter).getProperties();
+            EXPECT_EQ ((double) properties["scale"], s) << "fader row " << row;
+            EXPECT_EQ ((int) properties["faderRow"], row);
+        }
+    }
+}
+
+// The cap's centre must travel exactly from the rail's top to its bottom: the layout takes half a
+// cap cell off both ends of the fader component.
+TEST_F (OpenEditor, FaderTravelSpansTheRail)
+{
+    auto& triangle = slider (vemra::param::triangle);
+    const auto layout = triangle.getLookAndFeel().getSliderLayout (triangle);
+    EXPECT_EQ (layout.sliderBounds, juce::Rectangle<int> (0, 21, 42, 120));
+    EXPECT_TRUE (layout.textBoxBounds.isEmpty());
+
+    EXPECT_FLOAT_EQ (triangle.getPositionOfValue (triangle.getMaximum()), 21.0f);
+    EXPECT_FLOAT_EQ (triangle.getPositionOfValue (triangle.getMinimum()), 141.0f);
+}
+
+TEST_F (OpenEditor, TuningPageSwapsTheKeyboardForTheTwoValueBars)
+{
+    auto& keyboard = childOfType<VemraKeyboard>();
+    auto& tune = slider (vemra::param::tune);
+    auto& bend = slider (vemra::param::bend);
+
+    std::vector<juce::Rectangle<int>> before;
+    for (auto* c : editor->getChildren())
+        before.push_back (c->getBounds());
+
+    EXPECT_TRUE (keyboard.isVisible());
+    EXPECT_FALSE (tune.isVisible());
+    EXPECT_FALSE (bend.isVisible());
+
+    click ("Tune / MIDI");
+    EXPECT_FALSE (keyboard.isVisible());
+    EXPECT_TRUE (tune.isVisible());
+    EXPECT_TRUE (bend.isVisible());
+    EXPECT_EQ (tune.getBounds(), juce::Rectangle<int> (310, 643, 125, 28));
+    EXPECT_EQ (bend.getBounds(), juce::Rectangle<int> (690, 643, 125, 28));
+
+    click ("Tune / MIDI");
+    EXPECT_TRUE (keyboard.isVisible());
+    EXPECT_FALSE (tune.isVisible());
+
+    // Nothing else moves.
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ (editor->getChildComponent ((int) i)->getBounds(), before[i]) << editor->getChildComponent ((int) i)->getName();
+}
+
+TEST_F (OpenEditor, ParametersWithoutAPanelControlGetNoComponent)
+{
+    for (const int parameter : { (int) vemra::param::wave, (int) vemra::param::effect })
+        for (auto* c : editor->getChildren())
+            EXPECT_NE (c->getName(), vemra::specs[(size_t) parameter].name);
+
+    EXPECT_FALSE (slider (vemra::param::octave).isVisible());
+    EXPECT_FALSE (slider (vemra::param::keyFollow).isVisible());
+}
