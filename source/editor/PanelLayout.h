@@ -51,6 +51,10 @@ constexpr int knobFrames = 181;
 constexpr int faderColumns = 8;
 constexpr int faderCellPixels = 84;
 
+// Half a cap cell in design units: a fader component reaches this far beyond both ends of its
+// rail, and the look-and-feel takes it off again, so the cap's centre travels from top to bottom.
+constexpr float faderHalfCell = 21.0f;
+
 // The panel picture's design rectangle inside the editor.
 constexpr float panelTop = 44.0f;
 constexpr float panelWidth = 1000.0f;

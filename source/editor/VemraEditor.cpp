@@ -7,11 +7,6 @@
 
 namespace
 {
-    const juce::Identifier rowProperty { "row" };
-    const juce::Identifier faderRowProperty { "faderRow" };
-    const juce::Identifier scaleProperty { "scale" };
-    const juce::Identifier panelProperty { "panel" };
-
     constexpr float designWidth = 1000.0f;
 
     namespace colour
@@ -100,7 +95,7 @@ void VemraEditor::setUpSliders()
     }
 
     for (int row = 0; row < vemra::numKnobs; ++row)
-        sliders[(size_t) vemra::geometry[(size_t) row].parameter].getProperties().set (rowProperty, row);
+        sliders[(size_t) vemra::geometry[(size_t) row].parameter].getProperties().set (componentProperty::row, row);
 
     for (const auto& rail : vemra::rails)
         sliders[(size_t) rail.parameter].setSliderStyle (juce::Slider::LinearVertical);
@@ -115,7 +110,7 @@ void VemraEditor::setUpSelectors()
     for (const auto& row : vemra::panelButtons)
     {
         auto button = std::make_unique<juce::TextButton> (juce::String::fromUTF8 (row.label));
-        button->getProperties().set (panelProperty, true);
+        button->getProperties().set (componentProperty::panel, true);
         // The octave buttons sit on a light printed field, the key-follow buttons on a dark one.
         button->setColour (juce::TextButton::textColourOffId,
                            juce::Colour (row.parameter == vemra::param::keyFollow ? 0xfff0f3f3 : 0xff242c2a));
@@ -207,7 +202,7 @@ void VemraEditor::resized()
     for (const auto& knob : vemra::geometry)
     {
         auto& slider = sliders[(size_t) knob.parameter];
-        slider.getProperties().set (scaleProperty, (double) s);
+        slider.getProperties().set (componentProperty::scale, (double) s);
         const float h = knob.radiusX + 8.0f;
         slider.setBounds (scaled (knob.centreX - h, knob.centreY + top - h, 2.0f * h, 2.0f * h, s));
     }
@@ -217,9 +212,10 @@ void VemraEditor::resized()
         const auto& rail = vemra::rails[(size_t) row];
         auto& slider = sliders[(size_t) rail.parameter];
         // Set before the bounds: the new bounds make the slider ask the look-and-feel for its layout.
-        slider.getProperties().set (faderRowProperty, row);
-        slider.getProperties().set (scaleProperty, (double) s);
-        slider.setBounds (scaled (rail.x - 21.0f, rail.top + top - 21.0f, 42.0f, rail.bottom - rail.top + 42.0f, s));
+        slider.getProperties().set (componentProperty::faderRow, row);
+        slider.getProperties().set (componentProperty::scale, (double) s);
+        const float half = vemra::faderHalfCell;
+        slider.setBounds (scaled (rail.x - half, rail.top + top - half, 2.0f * half, rail.bottom - rail.top + 2.0f * half, s));
     }
 
     for (auto& selector : selectors)

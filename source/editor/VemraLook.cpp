@@ -7,20 +7,11 @@
 
 namespace
 {
-    const juce::Identifier panelProperty { "panel" };
-    const juce::Identifier rowProperty { "row" };
-    const juce::Identifier faderRowProperty { "faderRow" };
-    const juce::Identifier scaleProperty { "scale" };
-
     constexpr int lastKnobFrame = vemra::knobFrames - 1;
-
-    // Half the height of a fader cap's cell, in design units: the inset at both ends of a
-    // fader's travel, so that the cap never leaves its component.
-    constexpr float faderHalfCell = 21.0f;
 
     float scaleOf (const juce::Component& component)
     {
-        return (float) (double) component.getProperties().getWithDefault (scaleProperty, 0.0);
+        return (float) (double) component.getProperties().getWithDefault (componentProperty::scale, 0.0);
     }
 
     // The atlas frame `frame` of a knob's block, for an atlas `perLine` frames wide.
@@ -69,7 +60,7 @@ void VemraLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, c
     const auto body = button.getLocalBounds().toFloat().reduced (0.6f);
     const bool on = button.getToggleState();
 
-    if (button.getProperties().contains (panelProperty))
+    if (button.getProperties().contains (componentProperty::panel))
     {
         // An idle selector button is only its printing on the panel.
         if (! highlighted && ! down && ! on)
@@ -96,7 +87,7 @@ juce::Font VemraLook::getTextButtonFont (juce::TextButton&, int buttonHeight)
 
 void VemraLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
-    if (! button.getProperties().contains (panelProperty))
+    if (! button.getProperties().contains (componentProperty::panel))
     {
         juce::LookAndFeel_V2::drawButtonText (g, button, highlighted, down);
         return;
@@ -115,10 +106,10 @@ juce::Font VemraLook::getComboBoxFont (juce::ComboBox& box)
 
 juce::Slider::SliderLayout VemraLook::getSliderLayout (juce::Slider& slider)
 {
-    if (! slider.getProperties().contains (faderRowProperty))
+    if (! slider.getProperties().contains (componentProperty::faderRow))
         return juce::LookAndFeel_V2::getSliderLayout (slider);
 
-    const int inset = juce::roundToInt (faderHalfCell * scaleOf (slider));
+    const int inset = juce::roundToInt (vemra::faderHalfCell * scaleOf (slider));
     auto bounds = slider.getLocalBounds();
     bounds.removeFromTop (inset);
     bounds.removeFromBottom (inset);
@@ -136,7 +127,7 @@ void VemraLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, in
     if (style == juce::Slider::LinearBarVertical)
         return;
 
-    if (! slider.getProperties().contains (faderRowProperty))
+    if (! slider.getProperties().contains (componentProperty::faderRow))
     {
         juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
         return;
@@ -146,8 +137,8 @@ void VemraLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, in
         juce::ImageCache::getFromMemory (Artwork::Faders_png, Artwork::Faders_pngSize).convertedToFormat (juce::Image::ARGB);
 
     const float s = scaleOf (slider);
-    const int row = slider.getProperties()[faderRowProperty];
-    const float half = faderHalfCell * s;
+    const int row = slider.getProperties()[componentProperty::faderRow];
+    const float half = vemra::faderHalfCell * s;
     const float cx = (float) slider.getWidth() * 0.5f;
     const auto proportion = (float) slider.valueToProportionOfLength (slider.getValue());
 
@@ -193,7 +184,7 @@ void drawKnob (juce::Graphics& g, const juce::Image& atlas, int row, float scale
 void VemraLook::drawRotarySlider (juce::Graphics& g, int, int, int width, int height, float position,
                                   float, float, juce::Slider& slider)
 {
-    const int row = slider.getProperties().getWithDefault (rowProperty, -1);
+    const int row = slider.getProperties().getWithDefault (componentProperty::row, -1);
     if (row < 0)
         return;
 

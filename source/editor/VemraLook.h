@@ -1,10 +1,20 @@
 #pragma once
 
+#include "PanelLayout.h"
 #include "RenderedFader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+
+// The component properties through which the editor tells the look-and-feel how to draw a control.
+namespace componentProperty
+{
+    inline const juce::Identifier panel { "panel" };        // a selector button printed on the panel
+    inline const juce::Identifier row { "row" };            // a knob's line in the knob table
+    inline const juce::Identifier faderRow { "faderRow" };  // a fader's line in the fader strip
+    inline const juce::Identifier scale { "scale" };        // pixels per design unit
+}
 
 // The two frames of the knob atlas that show a knob at `position` (0 to 1) of its travel, and
 // how strongly the second is laid over the first. At the end of the travel both are frame 180.
@@ -49,7 +59,7 @@ public:
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
     // One blended-cap cache per fader line, indexed by "faderRow".
-    std::array<RenderedFader, 10> faders;
+    std::array<RenderedFader, vemra::numFaders> faders;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VemraLook)
