@@ -4,11 +4,20 @@
 //
 //     vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]
 //
+// With --window it instead opens the editor in a real desktop window (an X display is needed,
+// e.g. under xvfb-run), leaves it idle and prints the CPU time this process spent while the
+// window was open, as a percentage of one core. The first seconds (loading the artwork, the first
+// paint) are left out of the measurement:
+//
+//     vemra_screenshot --window <measured seconds> [<settling seconds, default 2>] [<width>]
+//
 // The bundle artwork is read from the RodiZuzuvez folder next to this program.
 
 #include "VemraProcessor.h"
 
 #include <juce_events/juce_events.h>
+
+#include <sys/resource.h>
 
 #include <iostream>
 
@@ -27,13 +36,67 @@ namespace
         std::cout << (written ? "wrote " : "FAILED to write ") << file.getFullPathName() << std::endl;
         return written;
     }
+
+    // CPU seconds (user and system) this process has used so far.
+    double cpuSeconds()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+        return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+    }
+
+    // Runs the message loop for `seconds` of wall-clock time.
+    void runFor (double seconds)
+    {
+        juce::Timer::callAfterDelay (juce::roundToInt (seconds * 1000.0),
+                                     [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+
+    int openIdleWindow (double measuredSeconds, double settlingSeconds, int width)
+    {
+        VemraProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        editor->setSize (width, juce::roundToInt (width * 0.7));
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
+        editor->setVisible (true);
+
+        runFor (settlingSeconds);
+        std::cout << "measuring" << std::endl;
+        const double startCpu = cpuSeconds();
+        const double startWall = juce::Time::getMillisecondCounterHiRes();
+        runFor (measuredSeconds);
+        const double cpu = cpuSeconds() - startCpu;
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - startWall) * 1.0e-3;
+
+        std::cout << "idle editor " << width << " x " << juce::roundToInt (width * 0.7) << ": "
+                  << juce::String (100.0 * cpu / wall, 2) << " % of one core ("
+                  << juce::String (cpu, 3) << " s CPU in " << juce::String (wall, 2) << " s)" << std::endl;
+
+        // The window stays a moment longer, so that a script watching the X server reads its
+        // counters while the server still runs.
+        runFor (0.5);
+        editor->removeFromDesktop();
+        editor.reset();
+        return 0;
+    }
 }
 
 int main (int argc, char** argv)
 {
+    if (argc >= 3 && argc <= 5 && juce::String (argv[1]) == "--window")
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        return openIdleWindow (juce::String (argv[2]).getDoubleValue(),
+                               argc >= 4 ? juce::String (argv[3]).getDoubleValue() : 2.0,
+                               argc >= 5 ? juce::jlimit (850, 1500, juce::String (argv[4]).getIntValue()) : 1000);
+    }
+
     if (argc != 3 && argc != 4)
     {
-        std::cerr << "usage: vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]" << std::endl;
+        std::cerr << "usage: vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]\n"
+                     "       vemra_screenshot --window <measured seconds> [<settling seconds>] [<width>]" << std::endl;
         return 2;
     }
 
