@@ -17,6 +17,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <iostream>
@@ -46,12 +47,28 @@ namespace
         return seconds (usage.ru_utime) + seconds (usage.ru_stime);
     }
 
-    // Runs the message loop for `seconds` of wall-clock time.
-    void runFor (double seconds)
+    // On a display without a window manager a JUCE window stops with BadAtom: JUCE sets some
+    // window-manager properties through atoms it only looks up, and on a bare X server they do not
+    // exist yet. Interning them first, on a connection that stays open for the whole run (so that
+    // the server does not reset and forget them), lets the window open as under a window manager.
+    // libX11 is opened the way JUCE opens it, at run time.
+    void internWindowManagerAtoms()
     {
-        juce::Timer::callAfterDelay (juce::roundToInt (seconds * 1000.0),
-                                     [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
-        juce::MessageManager::getInstance()->runDispatchLoop();
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+
+        auto* x11 = dlopen ("libX11.so.6", RTLD_NOW);
+        const auto open = x11 != nullptr ? reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay")) : nullptr;
+        const auto intern = x11 != nullptr ? reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom")) : nullptr;
+        auto* display = open != nullptr ? open (nullptr) : nullptr;
+        if (display == nullptr || intern == nullptr)
+            return;
+
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                  "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE",
+                                  "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS" })
+            intern (display, name, 0);
     }
 
     int openIdleWindow (double measuredSeconds, double settlingSeconds, int width)
@@ -62,21 +79,29 @@ namespace
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
         editor->setVisible (true);
 
-        runFor (settlingSeconds);
-        std::cout << "measuring" << std::endl;
-        const double startCpu = cpuSeconds();
-        const double startWall = juce::Time::getMillisecondCounterHiRes();
-        runFor (measuredSeconds);
-        const double cpu = cpuSeconds() - startCpu;
-        const double wall = (juce::Time::getMillisecondCounterHiRes() - startWall) * 1.0e-3;
+        // The message loop runs once, so the measurement's start and end are timed from inside it.
+        double startCpu = 0.0, startWall = 0.0;
+        const auto report = [&]
+        {
+            const double cpu = cpuSeconds() - startCpu;
+            const double wall = (juce::Time::getMillisecondCounterHiRes() - startWall) * 1.0e-3;
+            std::cout << "idle editor " << width << " x " << juce::roundToInt (width * 0.7) << ": "
+                      << juce::String (100.0 * cpu / wall, 2) << " % of one core ("
+                      << juce::String (cpu, 3) << " s CPU in " << juce::String (wall, 2) << " s)" << std::endl;
 
-        std::cout << "idle editor " << width << " x " << juce::roundToInt (width * 0.7) << ": "
-                  << juce::String (100.0 * cpu / wall, 2) << " % of one core ("
-                  << juce::String (cpu, 3) << " s CPU in " << juce::String (wall, 2) << " s)" << std::endl;
+            // The window stays a moment longer, so that a script watching the X server reads its
+            // counters while the server still runs.
+            juce::Timer::callAfterDelay (500, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        };
+        juce::Timer::callAfterDelay (juce::roundToInt (settlingSeconds * 1000.0), [&]
+        {
+            std::cout << "measuring" << std::endl;
+            startCpu = cpuSeconds();
+            startWall = juce::Time::getMillisecondCounterHiRes();
+            juce::Timer::callAfterDelay (juce::roundToInt (measuredSeconds * 1000.0), report);
+        });
+        juce::MessageManager::getInstance()->runDispatchLoop();
 
-        // The window stays a moment longer, so that a script watching the X server reads its
-        // counters while the server still runs.
-        runFor (0.5);
         editor->removeFromDesktop();
         editor.reset();
         return 0;
@@ -87,6 +112,7 @@ int main (int argc, char** argv)
 {
     if (argc >= 3 && argc <= 5 && juce::String (argv[1]) == "--window")
     {
+        internWindowManagerAtoms();
         juce::ScopedJuceInitialiser_GUI juce;
         return openIdleWindow (juce::String (argv[2]).getDoubleValue(),
                                argc >= 4 ? juce::String (argv[3]).getDoubleValue() : 2.0,
