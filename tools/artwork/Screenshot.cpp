@@ -7,9 +7,10 @@
 // With --window it instead opens the editor in a real desktop window (an X display is needed,
 // e.g. under xvfb-run), leaves it idle and prints the CPU time this process spent while the
 // window was open, as a percentage of one core. The first seconds (loading the artwork, the first
-// paint) are left out of the measurement:
+// paint) are left out of the measurement. With --empty the window shows a plain JUCE component
+// instead of the editor: what any JUCE window costs on this system, as a baseline.
 //
-//     vemra_screenshot --window <measured seconds> [<settling seconds, default 2>] [<width>]
+//     vemra_screenshot --window <measured seconds> [<settling seconds, default 2>] [<width>] [--empty]
 //
 // The bundle artwork is read from the RodiZuzuvez folder next to this program.
 
@@ -71,10 +72,21 @@ namespace
             intern (display, name, 0);
     }
 
-    int openIdleWindow (double measuredSeconds, double settlingSeconds, int width)
+    // The baseline window's content: one colour, painted when the window asks.
+    struct PlainComponent : juce::Component
+    {
+        PlainComponent() { setOpaque (true); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff191c1f)); }
+    };
+
+    int openIdleWindow (double measuredSeconds, double settlingSeconds, int width, bool empty)
     {
         VemraProcessor processor;
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        std::unique_ptr<juce::Component> editor;
+        if (empty)
+            editor = std::make_unique<PlainComponent>();
+        else
+            editor.reset (processor.createEditor());
         editor->setSize (width, juce::roundToInt (width * 0.7));
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
         editor->setVisible (true);
@@ -85,7 +97,7 @@ namespace
         {
             const double cpu = cpuSeconds() - startCpu;
             const double wall = (juce::Time::getMillisecondCounterHiRes() - startWall) * 1.0e-3;
-            std::cout << "idle editor " << width << " x " << juce::roundToInt (width * 0.7) << ": "
+            std::cout << (empty ? "idle empty JUCE window " : "idle editor ") << width << " x " << juce::roundToInt (width * 0.7) << ": "
                       << juce::String (100.0 * cpu / wall, 2) << " % of one core ("
                       << juce::String (cpu, 3) << " s CPU in " << juce::String (wall, 2) << " s)" << std::endl;
 
@@ -110,19 +122,22 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc >= 3 && argc <= 5 && juce::String (argv[1]) == "--window")
+    if (argc >= 3 && juce::String (argv[1]) == "--window")
     {
+        const bool empty = juce::String (argv[argc - 1]) == "--empty";
+        const int numbers = argc - (empty ? 3 : 2);
         internWindowManagerAtoms();
         juce::ScopedJuceInitialiser_GUI juce;
         return openIdleWindow (juce::String (argv[2]).getDoubleValue(),
-                               argc >= 4 ? juce::String (argv[3]).getDoubleValue() : 2.0,
-                               argc >= 5 ? juce::jlimit (850, 1500, juce::String (argv[4]).getIntValue()) : 1000);
+                               numbers >= 2 ? juce::String (argv[3]).getDoubleValue() : 2.0,
+                               numbers >= 3 ? juce::jlimit (850, 1500, juce::String (argv[4]).getIntValue()) : 1000,
+                               empty);
     }
 
     if (argc != 3 && argc != 4)
     {
         std::cerr << "usage: vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]\n"
-                     "       vemra_screenshot --window <measured seconds> [<settling seconds>] [<width>]" << std::endl;
+                     "       vemra_screenshot --window <measured seconds> [<settling seconds>] [<width>] [--empty]" << std::endl;
         return 2;
     }
 
