@@ -56,7 +56,7 @@ namespace
 
         juce::Image picture() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 
-        // Opens the editor at `width`, shows it and forgets what that marked.
+        // Sizes the editor to `width`, puts its picture on the screen and forgets what the resize marked.
         void showAt (int width)
         {
             editor->setSize (width, width * 7 / 10);
