@@ -38,10 +38,18 @@ demo: install
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
+# `make bench` builds the benchmarks in Release and runs them: the engine's, then the built bundle
+# hosted beside an empty instrument. `make bench BENCH_ENGINE_ONLY=ON` builds and runs only the
+# engine's, without JUCE. Each benchmark is repeated and reported as mean, median and deviation.
+BENCH_ENGINE_ONLY ?= OFF
+BENCH_ARGS ?= --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+BENCH_TARGETS := vemra_bench $(if $(filter ON,$(BENCH_ENGINE_ONLY)),,vemra_host_bench)
+
 bench: deps
-	cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF -DVEMRA_ENGINE_ONLY=ON
-	cmake --build $(BUILD_DIR)-bench --parallel $(JOBS)
-	$(BUILD_DIR)-bench/bench/vemra_bench
+	cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF -DVEMRA_ENGINE_ONLY=$(BENCH_ENGINE_ONLY)
+	cmake --build $(BUILD_DIR)-bench --parallel $(JOBS) --target $(BENCH_TARGETS)
+	$(BUILD_DIR)-bench/bench/vemra_bench $(BENCH_ARGS)
+	$(if $(filter ON,$(BENCH_ENGINE_ONLY)),,$(BUILD_DIR)-bench/bench/host/vemra_host_bench $(BENCH_ARGS))
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench

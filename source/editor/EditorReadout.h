@@ -15,3 +15,7 @@ constexpr int meterSegments = 24;
 // Colour of meter segment `segment` (0 at the left) at linear level `level`. The meter spans a
 // third of full scale, 1/72 per segment; the top three segments light red.
 juce::Colour meterSegmentColour (int segment, float level);
+
+// How many segments `level` lights. They light from the left without gaps, so the count alone
+// decides what the meter shows.
+int litMeterSegments (float level);

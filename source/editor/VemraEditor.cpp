@@ -34,6 +34,12 @@ namespace
     };
     constexpr std::array<ValueBar, 2> valueBars {{ { vemra::param::tune, 310.0f, " ct" },
                                                    { vemra::param::bend, 690.0f, " st" } }};
+
+    // What paint() draws after the fixed printing, in design units. Each is repainted on its own.
+    const juce::Rectangle<int> readoutName { 18, 611, 200, 22 };
+    const juce::Rectangle<int> readoutValue { 220, 605, 265, 32 };
+    const juce::Rectangle<int> readoutArea = readoutName.getUnion (readoutValue);
+    const juce::Rectangle<int> meterArea { 863, 620, 5 * meterSegments - 2, 5 };
 }
 
 VemraEditor::VemraEditor (VemraProcessor& p)
@@ -42,6 +48,7 @@ VemraEditor::VemraEditor (VemraProcessor& p)
       keyboard (p.keyboardState)
 {
     setLookAndFeel (&look);
+    setOpaque (true);
     panelImage = loadBundleArtwork ("RodiZuzuvez/Panel.jpg");
 
     setUpSliders();
@@ -90,6 +97,11 @@ void VemraEditor::setUpSliders()
         slider.setMouseDragSensitivity (200);
         slider.onMouseEnter = [this, i] { focus (i); };
         slider.onDragStart = [this, i] { focus (i); };
+        slider.onValueChange = [this, i]
+        {
+            if (i == focusedParameter)
+                repaint (pixelArea (readoutArea));
+        };
         addAndMakeVisible (slider);
         attachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameterTree, spec.id, slider);
     }
@@ -168,8 +180,11 @@ void VemraEditor::setUpColours()
 
 void VemraEditor::focus (int parameter)
 {
+    if (parameter == focusedParameter)
+        return;
+
     focusedParameter = parameter;
-    repaint();
+    repaint (pixelArea (readoutArea));
 }
 
 void VemraEditor::select (int parameter, int value)
@@ -243,8 +258,20 @@ void VemraEditor::resized()
     keyboard.setKeyWidth (18.0f * s);
 }
 
-void VemraEditor::paint (juce::Graphics& g)
+juce::Rectangle<int> VemraEditor::pixelArea (juce::Rectangle<int> designArea) const
 {
+    // Two pixels more on every side take in the anti-aliased edges of text and shapes.
+    return (designArea.toFloat() * ((float) getWidth() / designWidth)).getSmallestIntegerContainer().expanded (2);
+}
+
+// Background, panel picture and the printing that never changes, rendered at the current size.
+// Drawing them through the same transform and resampling quality as paint() would gives the same
+// pixels, so showing this image is the same as drawing them again.
+void VemraEditor::renderPanel()
+{
+    renderedPanel = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), false);
+    juce::Graphics g (renderedPanel);
+
     g.fillAll (juce::Colour (colour::background));
     g.addTransform (juce::AffineTransform::scale ((float) getWidth() / designWidth));
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
@@ -261,24 +288,41 @@ void VemraEditor::paint (juce::Graphics& g)
     g.drawText ("POLYPHONIC", 184, 8, 95, 14, juce::Justification::centredLeft, true);
     g.drawText ("SYNTHESIZER", 184, 22, 95, 14, juce::Justification::centredLeft, true);
     g.drawHorizontalLine (604, 18.0f, 982.0f);
-
-    g.setFont (sat (12.0f));
-    g.drawText (juce::String (vemra::specs[(size_t) focusedParameter].name).toUpperCase(), 18, 611, 200, 22,
-                juce::Justification::centredLeft, true);
-
-    g.setFont (sat (20.0f));
-    g.setColour (juce::Colour (colour::brightText));
-    g.drawText (readoutText (focusedParameter, (float) sliders[(size_t) focusedParameter].getValue()), 220, 605, 265, 32,
-                juce::Justification::centredLeft, true);
-
-    g.setFont (sat (10.0f));
-    g.setColour (juce::Colour (colour::dimText));
     g.drawText ("OUT", 824, 611, 32, 22, juce::Justification::centred, true);
+}
 
-    for (int i = 0; i < meterSegments; ++i)
+void VemraEditor::paint (juce::Graphics& g)
+{
+    if (renderedPanel.getWidth() != getWidth() || renderedPanel.getHeight() != getHeight())
+        renderPanel();
+
+    g.drawImageAt (renderedPanel, 0, 0);
+    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / designWidth));
+
+    // A repaint of one element leaves the others alone.
+    if (g.clipRegionIntersects (readoutName))
     {
-        g.setColour (meterSegmentColour (i, meterLevel));
-        g.fillRect (863 + 5 * i, 620, 3, 5);
+        g.setFont (sat (12.0f));
+        g.setColour (juce::Colour (colour::dimText));
+        g.drawText (juce::String (vemra::specs[(size_t) focusedParameter].name).toUpperCase(), readoutName,
+                    juce::Justification::centredLeft, true);
+    }
+
+    if (g.clipRegionIntersects (readoutValue))
+    {
+        g.setFont (sat (20.0f));
+        g.setColour (juce::Colour (colour::brightText));
+        g.drawText (readoutText (focusedParameter, (float) sliders[(size_t) focusedParameter].getValue()), readoutValue,
+                    juce::Justification::centredLeft, true);
+    }
+
+    if (g.clipRegionIntersects (meterArea))
+    {
+        for (int i = 0; i < meterSegments; ++i)
+        {
+            g.setColour (meterSegmentColour (i, meterLevel));
+            g.fillRect (meterArea.getX() + 5 * i, meterArea.getY(), 3, meterArea.getHeight());
+        }
     }
 
     if (showTunePage)
@@ -299,5 +343,11 @@ void VemraEditor::timerCallback()
                                          juce::dontSendNotification);
 
     meterLevel = juce::jmax (meterLevel * 0.85f, processor.outputPeak.load());
-    repaint();
+
+    // The level moves at every tick, the picture only when another segment lights or goes out.
+    if (const int lit = litMeterSegments (meterLevel); lit != meterLitSegments)
+    {
+        meterLitSegments = lit;
+        repaint (pixelArea (meterArea));
+    }
 }

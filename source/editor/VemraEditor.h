@@ -15,6 +15,10 @@
 // keyboard or the tuning page. Every position is in design units of a 1000 x 700 panel, scaled by
 // width / 1000. Runs on the message thread; it talks to the processor only through the parameter
 // tree, the program interface, the keyboard state and the published peak and panic flag.
+//
+// An idle editor draws nothing: everything that stays put (background, panel picture, printing)
+// is rendered once per size into an image, and only what changed is marked for repainting: the
+// read-out when its control or value changes, the meter when its lit segments change.
 class VemraEditor : public juce::AudioProcessorEditor,
                     private juce::Timer
 {
@@ -25,8 +29,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Brings the program box, the selector lights and the meter up to date and repaints;
-    // the timer runs it 30 times a second.
+    // Brings the program box, the selector lights and the meter up to date, repainting only
+    // what changed; the timer runs it 30 times a second.
     void timerCallback() override;
 
     // A button printed on the panel that sets `parameter` to `value`.
@@ -46,6 +50,8 @@ private:
     void focus (int parameter);
     void select (int parameter, int value);
     void stepProgram (int step);
+    void renderPanel();
+    juce::Rectangle<int> pixelArea (juce::Rectangle<int> designArea) const;
 
     VemraProcessor& processor;
     VemraLook look;
@@ -63,6 +69,8 @@ private:
     bool showTunePage = false;
     int focusedParameter = 0;
     float meterLevel = 0.0f;
+    juce::Image renderedPanel;      // everything of paint() that never changes, at the current size
+    int meterLitSegments = 0;       // what the meter shows since its last repaint
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VemraEditor)
 };

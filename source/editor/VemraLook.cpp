@@ -181,6 +181,28 @@ void drawKnob (juce::Graphics& g, const juce::Image& atlas, int row, float scale
     }
 }
 
+void RenderedKnob::draw (juce::Graphics& g, const juce::Image& atlas, int row, float scale, int width, int height,
+                         float position)
+{
+    const int w = juce::jmax (1, width);
+    const int h = juce::jmax (1, height);
+
+    if (cache.getWidth() != w || cache.getHeight() != h || scale != lastScale || position != lastPosition)
+    {
+        if (cache.getWidth() != w || cache.getHeight() != h)
+            cache = juce::Image (juce::Image::ARGB, w, h, true);
+        else
+            cache.clear (cache.getBounds());
+
+        juce::Graphics picture (cache);
+        drawKnob (picture, atlas, row, scale, { (float) width * 0.5f, (float) height * 0.5f }, position);
+        lastScale = scale;
+        lastPosition = position;
+    }
+
+    g.drawImageAt (cache, 0, 0);
+}
+
 void VemraLook::drawRotarySlider (juce::Graphics& g, int, int, int width, int height, float position,
                                   float, float, juce::Slider& slider)
 {
@@ -192,5 +214,5 @@ void VemraLook::drawRotarySlider (juce::Graphics& g, int, int, int width, int he
 
     // Knobs have no text box: the layout rectangle is the whole component, and the knob sits
     // in its middle.
-    drawKnob (g, atlas, row, scaleOf (slider), { (float) width * 0.5f, (float) height * 0.5f }, position);
+    knobs[(size_t) row].draw (g, atlas, row, scaleOf (slider), width, height, position);
 }

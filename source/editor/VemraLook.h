@@ -33,9 +33,25 @@ KnobFrames knobFramesFor (float position);
 // Leaves the context's state as it found it.
 void drawKnob (juce::Graphics&, const juce::Image& atlas, int row, float scale, juce::Point<float> centre, float position);
 
+// The picture of one knob as drawKnob makes it, for one component size, scale and position, kept
+// until one of them changes: repainting the panel around a knob that has not moved then costs one
+// image copy instead of two resampled atlas frames. Message thread; allocates its image, the
+// size of the knob's component, when that size changes.
+class RenderedKnob
+{
+public:
+    // Draws knob `row` at `position` centred in a component of `width` x `height` pixels, with
+    // its top-left corner at the context's origin.
+    void draw (juce::Graphics&, const juce::Image& atlas, int row, float scale, int width, int height, float position);
+
+    juce::Image cache;
+    float lastScale = -1.0f;      // no scale or position matches these, so the first draw renders
+    float lastPosition = -1.0f;
+};
+
 // The editor's look-and-feel: fonts from the embedded typefaces, flat buttons with a panel style
 // for the selector buttons printed on the front panel, knobs cross-faded from the knob atlas and
-// fader caps blended from the fader strip. Which controls get the custom drawing is decided by
+// fader caps blended from the fader strip; knobs and caps are kept as pictures until they move. Which controls get the custom drawing is decided by
 // the component properties "panel", "row", "faderRow" and "scale" that the editor sets.
 // Message thread only.
 class VemraLook : public juce::LookAndFeel_V4
@@ -60,6 +76,9 @@ public:
 
     // One blended-cap cache per fader line, indexed by "faderRow".
     std::array<RenderedFader, vemra::numFaders> faders;
+
+    // One rendered picture per knob, indexed by "row".
+    std::array<RenderedKnob, vemra::numKnobs> knobs;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VemraLook)

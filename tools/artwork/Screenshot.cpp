@@ -4,11 +4,22 @@
 //
 //     vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]
 //
+// With --window it instead opens the editor in a real desktop window (an X display is needed,
+// e.g. under xvfb-run), leaves it idle and prints the CPU time this process spent while the
+// window was open, as a percentage of one core. The first seconds (loading the artwork, the first
+// paint) are left out of the measurement. With --empty the window shows a plain JUCE component
+// instead of the editor: what any JUCE window costs on this system, as a baseline.
+//
+//     vemra_screenshot --window <measured seconds> [<settling seconds, default 2>] [<width>] [--empty]
+//
 // The bundle artwork is read from the RodiZuzuvez folder next to this program.
 
 #include "VemraProcessor.h"
 
 #include <juce_events/juce_events.h>
+
+#include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <iostream>
 
@@ -27,13 +38,106 @@ namespace
         std::cout << (written ? "wrote " : "FAILED to write ") << file.getFullPathName() << std::endl;
         return written;
     }
+
+    // CPU seconds (user and system) this process has used so far.
+    double cpuSeconds()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+        return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+    }
+
+    // On a display without a window manager a JUCE window stops with BadAtom: JUCE sets some
+    // window-manager properties through atoms it only looks up, and on a bare X server they do not
+    // exist yet. Interning them first, on a connection that stays open for the whole run (so that
+    // the server does not reset and forget them), lets the window open as under a window manager.
+    // libX11 is opened the way JUCE opens it, at run time.
+    void internWindowManagerAtoms()
+    {
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+
+        auto* x11 = dlopen ("libX11.so.6", RTLD_NOW);
+        const auto open = x11 != nullptr ? reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay")) : nullptr;
+        const auto intern = x11 != nullptr ? reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom")) : nullptr;
+        auto* display = open != nullptr ? open (nullptr) : nullptr;
+        if (display == nullptr || intern == nullptr)
+            return;
+
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                  "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE",
+                                  "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS" })
+            intern (display, name, 0);
+    }
+
+    // The baseline window's content: one colour, painted when the window asks.
+    struct PlainComponent : juce::Component
+    {
+        PlainComponent() { setOpaque (true); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff191c1f)); }
+    };
+
+    int openIdleWindow (double measuredSeconds, double settlingSeconds, int width, bool empty)
+    {
+        VemraProcessor processor;
+        std::unique_ptr<juce::Component> editor;
+        if (empty)
+            editor = std::make_unique<PlainComponent>();
+        else
+            editor.reset (processor.createEditor());
+        editor->setSize (width, juce::roundToInt (width * 0.7));
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
+        editor->setVisible (true);
+
+        // The message loop runs once, so the measurement's start and end are timed from inside it.
+        double startCpu = 0.0, startWall = 0.0;
+        const auto report = [&]
+        {
+            const double cpu = cpuSeconds() - startCpu;
+            const double wall = (juce::Time::getMillisecondCounterHiRes() - startWall) * 1.0e-3;
+            std::cout << (empty ? "idle empty JUCE window " : "idle editor ") << width << " x " << juce::roundToInt (width * 0.7) << ": "
+                      << juce::String (100.0 * cpu / wall, 2) << " % of one core ("
+                      << juce::String (cpu, 3) << " s CPU in " << juce::String (wall, 2) << " s)" << std::endl;
+
+            // The window stays a moment longer, so that a script watching the X server reads its
+            // counters while the server still runs.
+            juce::Timer::callAfterDelay (500, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        };
+        juce::Timer::callAfterDelay (juce::roundToInt (settlingSeconds * 1000.0), [&]
+        {
+            std::cout << "measuring" << std::endl;
+            startCpu = cpuSeconds();
+            startWall = juce::Time::getMillisecondCounterHiRes();
+            juce::Timer::callAfterDelay (juce::roundToInt (measuredSeconds * 1000.0), report);
+        });
+        juce::MessageManager::getInstance()->runDispatchLoop();
+
+        editor->removeFromDesktop();
+        editor.reset();
+        return 0;
+    }
 }
 
 int main (int argc, char** argv)
 {
+    if (argc >= 3 && juce::String (argv[1]) == "--window")
+    {
+        const bool empty = juce::String (argv[argc - 1]) == "--empty";
+        const int numbers = argc - (empty ? 3 : 2);
+        internWindowManagerAtoms();
+        juce::ScopedJuceInitialiser_GUI juce;
+        return openIdleWindow (juce::String (argv[2]).getDoubleValue(),
+                               numbers >= 2 ? juce::String (argv[3]).getDoubleValue() : 2.0,
+                               numbers >= 3 ? juce::jlimit (850, 1500, juce::String (argv[4]).getIntValue()) : 1000,
+                               empty);
+    }
+
     if (argc != 3 && argc != 4)
     {
-        std::cerr << "usage: vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]" << std::endl;
+        std::cerr << "usage: vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]\n"
+                     "       vemra_screenshot --window <measured seconds> [<settling seconds>] [<width>] [--empty]" << std::endl;
         return 2;
     }
 
