@@ -16,7 +16,8 @@ namespace Steinberg::Vst
 
 // The object the host talks to: buses, identity, the parameter tree, sample-accurate block
 // processing, the factory programs and the saved state. Constructed and queried on the
-// message thread; prepareToPlay and processBlock run on the audio thread and never allocate.
+// message thread; prepareToPlay and processBlock run on the audio thread. processBlock never
+// allocates; prepareToPlay sizes the engine's chorus line for the new rate.
 // As VST3 client extensions it receives the host's component handler, through which a program
 // change made on the host's own thread reaches the host (see setCurrentProgram).
 class VemraProcessor : public juce::AudioProcessor,
