@@ -10,7 +10,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 
 PACKAGES := build-essential cmake ccache pkg-config juce-modules-source \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            fonts-inter fonts-league-spartan xvfb xauth sox
+            fonts-inter fonts-league-spartan xvfb xauth sox libx11-dev
 
 .PHONY: deps configure build install demo test bench clean
 
@@ -35,8 +35,10 @@ install: build
 demo: install
 	BUILD_DIR=$(BUILD_DIR) tools/render/render-demo.sh
 
+# The tests, then both VST3 validators on the bundle just built (tools/ci/validate-bundle).
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+	tools/ci/validate-bundle "$(BUILD_DIR)/VemraDuru_artefacts/Release/VST3/Vemra Duru.vst3" "$(BUILD_DIR)/validation"
 
 # `make bench` builds the benchmarks in Release and runs them: the engine's, then the built bundle
 # hosted beside an empty instrument. `make bench BENCH_ENGINE_ONLY=ON` builds and runs only the
