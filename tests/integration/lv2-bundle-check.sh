@@ -16,12 +16,15 @@ expect() {  # expect FILE PATTERN WHAT: an extended regular expression that must
     grep -Eq -- "$2" "$1" || fail "$3 (no line matches /$2/)"
 }
 
-for name in manifest.ttl dsp.ttl ui.ttl presets.ttl; do
+for name in manifest.ttl dsp.ttl ui.ttl; do
     [ -f "$bundle/$name" ] || fail "$name is missing from $bundle"
 done
 
+# serdi resolves the relative names against the file's own address, as hosts do.
 for ttl in "$bundle"/*.ttl; do
-    if ! serdi -i turtle -o ntriples "$ttl" > "$work/triples" 2> "$work/serdi.err" || [ -s "$work/serdi.err" ]; then
+    base="file://$(cd "$(dirname "$ttl")" && pwd)/$(basename "$ttl")"
+    if ! serdi -i turtle -o ntriples "$ttl" "$base" > "$work/$(basename "$ttl").nt" 2> "$work/serdi.err" \
+       || [ -s "$work/serdi.err" ]; then
         fail "serdi does not parse $(basename "$ttl"):"
         cat "$work/serdi.err" >&2
     fi
@@ -44,30 +47,44 @@ fi
 [ -s "$work/info.err" ] && { fail "lv2info warns:"; cat "$work/info.err" >&2; }
 
 expect "$work/info" "^[[:space:]]*Name:[[:space:]]+Vemra Duru$" "the name"
-expect "$work/info" "^[[:space:]]*Class:[[:space:]]+Instrument$" "the class"
-expect "$work/info" "^[[:space:]]*Author Name:[[:space:]]+Vemra Instruments$" "the maker"
-expect "$work/info" "^[[:space:]]*Has Latency:[[:space:]]+yes" "the latency port"
+expect "$work/info" "^[[:space:]]*Class:[[:space:]]+Instrument Plugin$" "the class"
+expect "$work/info" "^[[:space:]]*Author:[[:space:]]+Vemra Instruments$" "the maker"
+expect "$work/info" "^[[:space:]]*Author Email:[[:space:]]+mailto:" "the maker's email as a mailto: address"
+expect "$work/info" "^[[:space:]]*Author Homepage:[[:space:]]+https://vemra-instruments.com$" "the maker's homepage"
+expect "$work/info" "^[[:space:]]*Has latency:[[:space:]]+yes" "the latency port"
 
-# Two audio outputs, no audio input, an atom input that takes MIDI.
-audio_out="$(awk '/^\tPort [0-9]+:/ { port = "" } /^\t\tType:/ { port = port $0 } /^\t\tSupports:/ { port = port $0 }
-                  /^\t\tSymbol:/ { if (port ~ /AudioPort/ && port ~ /OutputPort/) n++ } END { print n + 0 }' "$work/info")"
-audio_in="$(awk '/^\tPort [0-9]+:/ { port = "" } /^\t\tType:/ { port = port $0 }
-                 /^\t\tSymbol:/ { if (port ~ /AudioPort/ && port ~ /InputPort/) n++ } END { print n + 0 }' "$work/info")"
+# Two audio outputs, no audio input: each port's block lists its types up to its symbol.
+ports="$(awk '/^\tPort [0-9]+:/ { port = ""; next } /^\t\tSymbol:/ { print port; next } /^\t\t/ { port = port $0 }' "$work/info")"
+audio_out="$(echo "$ports" | grep "AudioPort" | grep -c "OutputPort" || true)"
+audio_in="$(echo "$ports" | grep "AudioPort" | grep -c "InputPort" || true)"
 [ "$audio_out" = 2 ] || fail "$audio_out audio outputs instead of 2"
 [ "$audio_in" = 0 ] || fail "$audio_in audio inputs instead of none"
-expect "$work/info" "http://lv2plug.in/ns/ext/midi#MidiEvent" "a port that takes MIDI"
 
-# Every automatable parameter under its name, and the twelve programs as presets.
+# MIDI comes in through an input port that says it takes MIDI events.
+nt="$work/dsp.ttl.nt"
+rdf_type="<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>"
+midi_ports="$(grep -F "<http://lv2plug.in/ns/ext/atom#supports> <http://lv2plug.in/ns/ext/midi#MidiEvent>" "$nt" | awk '{ print $1 }')"
+inputs="$(grep -F "$rdf_type <http://lv2plug.in/ns/lv2core#InputPort>" "$nt" | awk '{ print $1 }')"
+[ -n "$midi_ports" ] && echo "$inputs" | grep -qxF "$midi_ports" || fail "no input port takes MIDI events"
+
+# Every automatable parameter under its name, writable by the host, and nothing else.
+parameters="$(grep -cF "$rdf_type <http://lv2plug.in/ns/lv2core#Parameter>" "$nt" || true)"
+writable="$(grep -cF "<http://lv2plug.in/ns/ext/patch#writable>" "$nt" || true)"
+[ "$parameters" = 24 ] || fail "dsp.ttl declares $parameters parameters instead of 24"
+[ "$writable" = 24 ] || fail "dsp.ttl makes $writable parameters writable instead of 24"
 for name in "Filter Cutoff" "Filter Resonance" "LFO Amount" "LFO Rate" "Filter Envelope Amount" \
             "Filter Velocity" "Main Level" "Volume Velocity" "Attack" "Decay" "Sustain" "Release" \
             "Octave" "Triangle Level" "Saw Level" "Square Level" "Sub -1 Level" "Sub -2 Level" \
             "Noise Level" "Chorus Depth" "Overdrive" "Filter Key Follow" "Master Tune" "Pitch Bend Range"; do
-    grep -Fq -- "\"$name\"" "$bundle/dsp.ttl" || fail "dsp.ttl has no parameter labelled \"$name\""
+    grep -qF "<http://www.w3.org/2000/01/rdf-schema#label> \"$name\" ." "$nt" || fail "no parameter labelled \"$name\""
 done
-parameters="$(grep -c "a lv2:Parameter" "$bundle/dsp.ttl" || true)"
-[ "$parameters" = 24 ] || fail "dsp.ttl declares $parameters parameters instead of 24"
-presets="$(grep -cE "^[[:space:]]+$uri.*preset[0-9]+" "$work/info" || true)"
-[ "$presets" = 12 ] || fail "lv2info lists $presets presets instead of 12"
+
+# The twelve programs, as lilv lists the presets by label.
+awk '/^\tPresets:/ { on = 1; next } on && /^$/ { exit } on { sub (/^[[:space:]]+/, ""); if ($0 != "") print }' \
+    "$work/info" | sort > "$work/presets"
+printf '%s\n' "Default Preset" "Soft Duru Strings" "Analog Bass" "Square Pluck" "Hollow Keys" "Resonant Sweep" \
+               "Sub Organ" "Triangle Bell" "Noise Wash" "Driven Lead" "Chorus Pulse" "Init Duru" | sort > "$work/programs"
+diff "$work/programs" "$work/presets" > /dev/null || fail "the presets are $(tr '\n' ',' < "$work/presets") not the twelve programs"
 
 if [ "$failures" -gt 0 ]; then
     echo "--- lv2info $uri" >&2

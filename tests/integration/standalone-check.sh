@@ -33,20 +33,22 @@ export JACK_NO_START_SERVER=1
 "$program" > "$work/log" 2>&1 &
 pid=$!
 
+# The title changes once the device manager has looked for devices: wait for the final one.
 window=""
+title=""
 for _ in $(seq 1 150); do
     kill -0 "$pid" 2> /dev/null || fail "the program ended before showing its window"
     window="$(xwininfo -root -tree 2> /dev/null | grep -E '^[[:space:]]+0x[0-9a-f]+ "Vemra Duru' | head -n 1 || true)"
-    [ -n "$window" ] && break
+    title="$(echo "$window" | sed -e 's/^[^"]*"//' -e 's/".*$//')"
+    case "$title" in *"no audio output"*) break ;; esac
     sleep 0.2
 done
 [ -n "$window" ] || fail "no window titled Vemra Duru appeared"
-id="$(echo "$window" | awk '{ print $1 }')"
-title="$(echo "$window" | sed -e 's/^[^"]*"//' -e 's/".*$//')"
 case "$title" in
     *"no audio output"*) ;;
     *) fail "the title \"$title\" does not say that no audio output is open" ;;
 esac
+id="$(echo "$window" | awk '{ print $1 }')"
 
 sleep 2     # the first paint
 geometry="$(xwininfo -id "$id")"
@@ -55,22 +57,24 @@ y="$(echo "$geometry" | awk '/Absolute upper-left Y/ { print $4 }')"
 w="$(echo "$geometry" | awk '/Width:/ { print $2 }')"
 h="$(echo "$geometry" | awk '/Height:/ { print $2 }')"
 
-# The editor keeps a 10 : 7 ratio at the window's width, its panel picture the top 10 : 5.6;
-# the title bar takes the rest of the window's height.
-editor_h=$(( w * 7 / 10 ))
-panel_h=$(( w * 56 / 100 ))
-title_h=$(( h - editor_h ))
-[ "$w" -ge 850 ] && [ "$title_h" -ge 0 ] && [ "$title_h" -le 60 ] \
-    || fail "a ${w}x${h} window does not hold the ${w}x${editor_h} editor under a title bar"
+# The editor fills the window inside a 4-pixel border and under the title bar; the panel
+# picture spans the editor's width. Its top-left corner (the wood, the maker's name and the
+# instrument's, no control over them) is looked for in the window at a quarter of the size,
+# where the search is quick and a pixel of layout does not matter.
+editor_w=$(( w - 8 ))
+[ "$editor_w" -ge 850 ] && [ "$h" -gt $(( editor_w * 7 / 10 )) ] || fail "a ${w}x${h} window cannot hold the editor"
 
 xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage "$work/window.png"
-[ -n "${VEMRA_STANDALONE_SHOT:-}" ] && cp "$work/window.png" "$VEMRA_STANDALONE_SHOT"
-convert "$work/window.png" -crop "${w}x${panel_h}+0+${title_h}" +repage -colorspace Gray "$work/shown.png"
-convert "$panel" -resize "${w}x${panel_h}!" -colorspace Gray "$work/expected.png"
-# Normalised cross-correlation: 1 for the same picture; the knob caps and the printing drawn
-# over the panel lower it a little, a plain or missing panel to about nothing.
-ncc="$(compare -metric NCC "$work/shown.png" "$work/expected.png" null: 2>&1 || true)"
-awk -v v="$ncc" 'BEGIN { exit !(v + 0 > 0.6) }' || fail "the window does not show the panel (correlation $ncc)"
+if [ -n "${VEMRA_STANDALONE_SHOT:-}" ]; then cp "$work/window.png" "$VEMRA_STANDALONE_SHOT"; fi
+convert "$work/window.png" -crop "$(( w * 2 / 5 ))x$(( h * 2 / 5 ))+0+0" +repage -resize 25% -colorspace Gray "$work/shown.png"
+# 330 x 120 of the panel's 1000 x 560 design units; the picture has two pixels per unit.
+convert "$panel" -crop 660x240+0+0 +repage -resize "$(( editor_w * 33 / 400 ))x$(( editor_w * 12 / 400 ))!" \
+        -colorspace Gray "$work/expected.png"
+# Normalised cross-correlation at the best place: about 0.9 with the picture, about 0.1 for
+# the plain panel drawn when the picture is missing.
+ncc="$(compare -dissimilarity-threshold 1 -metric NCC -subimage-search "$work/shown.png" "$work/expected.png" null: 2>&1 \
+       | awk '{ print $1; exit }' || true)"
+awk -v v="$ncc" 'BEGIN { exit !(v + 0 > 0.7) }' || fail "the window does not show the panel picture (correlation ${ncc:-none})"
 
 kill -TERM "$pid"
 status=""

@@ -1,5 +1,9 @@
 #include "PluginHost.h"
 
+#include "Presets.h"
+
+#include <algorithm>
+
 namespace render
 {
 
@@ -121,6 +125,30 @@ LoadedInstrument loadInstrument (const juce::File& bundle, double sampleRate, in
 bool isLv2 (const juce::AudioPluginInstance& instance)
 {
     return instance.getPluginDescription().pluginFormatName == juce::LV2PluginFormat::getFormatName();
+}
+
+std::vector<int> programOrder (juce::AudioPluginInstance& instance)
+{
+    std::vector<int> order;
+    const int count = instance.getNumPrograms();
+    if (! isLv2 (instance))
+    {
+        for (int i = 0; i < count; ++i)
+            order.push_back (i);
+        return order;
+    }
+
+    for (const auto& preset : vemra::presets())
+        for (int i = 0; i < count; ++i)
+            if (instance.getProgramName (i) == juce::String (preset.name))
+            {
+                order.push_back (i);
+                break;
+            }
+    for (int i = 0; i < count; ++i)
+        if (std::find (order.begin(), order.end(), i) == order.end())
+            order.push_back (i);
+    return order;
 }
 
 std::vector<juce::AudioProcessorParameter*> visibleParameters (juce::AudioProcessor& processor)

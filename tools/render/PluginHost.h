@@ -32,6 +32,12 @@ LoadedInstrument loadInstrument (const juce::File& bundle, double sampleRate, in
 
 bool isLv2 (const juce::AudioPluginInstance& instance);
 
+// The host's program indices in the instrument's own order, so that program N is the same in
+// every format. A VST3 host numbers the programs as the plug-in does; JUCE's LV2 host lists the
+// presets in the order lilv happens to find them, so they are put back in the order of the
+// factory bank by name, any others after them.
+std::vector<int> programOrder (juce::AudioPluginInstance& instance);
+
 // The parameters a host lists: the plug-in's own, its bypass and its program parameter,
 // without the 2080 "MIDI CC n|ch" parameters through which VST3 carries controllers.
 std::vector<juce::AudioProcessorParameter*> visibleParameters (juce::AudioProcessor& processor);

@@ -51,11 +51,12 @@ namespace
         return inSteps (value, spec) >= inSteps (spec.minValue, spec) && inSteps (value, spec) <= inSteps (spec.maxValue, spec);
     }
 
-    juce::String programList (juce::AudioProcessor& processor)
+    juce::String programList (juce::AudioPluginInstance& instance)
     {
         juce::StringArray names;
-        for (int i = 0; i < processor.getNumPrograms(); ++i)
-            names.add (juce::String (i) + " \"" + processor.getProgramName (i) + "\"");
+        const auto order = programOrder (instance);
+        for (std::size_t number = 0; number < order.size(); ++number)
+            names.add (juce::String ((int) number) + " \"" + instance.getProgramName (order[number]) + "\"");
         return names.joinIntoString (", ");
     }
 
@@ -83,11 +84,15 @@ namespace
 
     juce::String selectProgram (juce::AudioPluginInstance& instance, const juce::String& wanted)
     {
-        const int count = instance.getNumPrograms();
+        const auto order = programOrder (instance);
+        const int count = (int) order.size();
         int index = -1;
 
         if (wanted.containsOnly ("0123456789"))
-            index = wanted.length() <= 6 ? wanted.getIntValue() : count;
+        {
+            const int number = wanted.length() <= 6 ? wanted.getIntValue() : count;
+            index = number < count ? order[(std::size_t) number] : -1;
+        }
         else
             for (int i = 0; i < count; ++i)
                 if (instance.getProgramName (i).equalsIgnoreCase (wanted.trim()))

@@ -232,8 +232,9 @@ Options:
         if (loaded.instance == nullptr)
             return fail (loaded.error);
 
-        for (int i = 0; i < loaded.instance->getNumPrograms(); ++i)
-            std::printf ("%d\t%s\n", i, loaded.instance->getProgramName (i).toRawUTF8());
+        const auto order = render::programOrder (*loaded.instance);
+        for (std::size_t number = 0; number < order.size(); ++number)
+            std::printf ("%d\t%s\n", (int) number, loaded.instance->getProgramName (order[number]).toRawUTF8());
         return 0;
     }
 
