@@ -11,7 +11,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 PACKAGES := build-essential cmake ccache pkg-config juce-modules-source \
             libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-inter fonts-league-spartan xvfb xauth sox \
-            libjack-jackd2-dev serdi lilv-utils lv2-dev x11-apps x11-utils imagemagick
+            libjack-jackd2-dev serdi lilv-utils lv2-dev x11-apps x11-utils imagemagick xdotool
 
 # What an installation needs: the three formats and the render tool, no tests.
 PRODUCT_TARGETS := VemraDuru_VST3 VemraDuru_LV2 VemraDuru_Standalone vemra-render

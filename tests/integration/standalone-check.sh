@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the standalone program on a virtual display of a machine without a sound card, waits
 # for its window, checks that the window shows the panel picture and says that no audio output
-# is open, asks the program to quit with SIGTERM and expects a clean exit that kept its settings.
+# is open, plays a key of the on-screen keyboard with the mouse, asks the program to quit with
+# SIGTERM and expects a clean exit that kept its settings.
 #   standalone-check.sh PROGRAM PANEL.jpg
 # With VEMRA_STANDALONE_SHOT=FILE.png the window's picture is kept there.
 set -euo pipefail
@@ -76,6 +77,22 @@ ncc="$(compare -dissimilarity-threshold 1 -metric NCC -subimage-search "$work/sh
        | awk '{ print $1; exit }' || true)"
 awk -v v="$ncc" 'BEGIN { exit !(v + 0 > 0.7) }' || fail "the window does not show the panel picture (correlation ${ncc:-none})"
 
+# Middle C of the on-screen keyboard, low on its white key: the key is drawn held while the
+# mouse button is down.
+key_x=$(( x + 4 + editor_w * 53 / 100 ))
+key_y=$(( y + h - 4 - editor_w * 25 / 1000 ))
+key_box="40x20+$(( key_x - x - 20 ))+$(( key_y - y - 10 ))"
+xdotool mousemove "$key_x" "$key_y"
+sleep 0.3
+xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage -crop "$key_box" +repage "$work/key-up.png"
+xdotool mousedown 1
+sleep 0.5
+xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage -crop "$key_box" +repage "$work/key-down.png"
+xdotool mouseup 1
+changed="$(compare -metric AE -fuzz 10% "$work/key-up.png" "$work/key-down.png" null: 2>&1 || true)"
+[ "${changed%% *}" -gt 50 ] 2> /dev/null || fail "the on-screen key does not go down under the mouse ($changed pixels changed)"
+kill -0 "$pid" 2> /dev/null || fail "the program ended after a key was played"
+
 kill -TERM "$pid"
 status=""
 for _ in $(seq 1 100); do
@@ -93,4 +110,4 @@ settings="$HOME/.config/Vemra Duru.settings"
 [ -f "$settings" ] || fail "no settings file at $settings"
 grep -q 'name="filterState"' "$settings" || fail "the settings hold no instrument state"
 
-echo "the standalone program showed the panel (correlation $ncc) and quit cleanly"
+echo "the standalone program showed the panel (correlation $ncc), played a key ($changed pixels changed) and quit cleanly"
