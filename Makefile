@@ -10,7 +10,11 @@ export CCACHE_BASEDIR := $(CURDIR)
 
 PACKAGES := build-essential cmake ccache pkg-config juce-modules-source \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            fonts-inter fonts-league-spartan xvfb xauth sox libx11-dev
+            fonts-inter fonts-league-spartan xvfb xauth sox libx11-dev \
+            libjack-jackd2-dev serdi lilv-utils lv2-dev x11-apps x11-utils imagemagick xdotool
+
+# What an installation needs: the three formats and the render tool, no tests.
+PRODUCT_TARGETS := VemraDuru_VST3 VemraDuru_LV2 VemraDuru_Standalone vemra-render
 
 .PHONY: deps configure build install demo test bench clean
 
@@ -28,9 +32,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-install: build
+install: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target $(PRODUCT_TARGETS)
 	cmake --install $(BUILD_DIR)
-	@echo "Installed: $$HOME/.vst3/Vemra Duru.vst3"
 
 demo: install
 	BUILD_DIR=$(BUILD_DIR) tools/render/render-demo.sh

@@ -3,14 +3,26 @@
 juce::File artworkFolderFor (const juce::File& module)
 {
     if (module.isDirectory())
-        return module.getChildFile ("Contents/Resources");
+        return module.hasFileExtension (".lv2") ? module.getChildFile ("Resources")
+                                                : module.getChildFile ("Contents/Resources");
 
-    // On Linux the module is the shared object two levels inside the bundle, not the bundle.
-    const auto contents = module.getParentDirectory().getParentDirectory();
+    const auto folder = module.getParentDirectory();
+
+    // A VST3 module is the shared object two levels inside the bundle.
+    const auto contents = folder.getParentDirectory();
     if (contents.getFileName() == "Contents" && contents.getParentDirectory().hasFileExtension (".vst3"))
         return contents.getChildFile ("Resources");
 
-    return module.getParentDirectory();
+    // An LV2 bundle is flat: the shared object sits beside the Turtle files.
+    if (folder.hasFileExtension (".lv2"))
+        return folder.getChildFile ("Resources");
+
+    // An installed program keeps its data in the share folder beside its bin folder.
+    const auto shared = folder.getSiblingFile ("share").getChildFile ("vemra-duru");
+    if (folder.getFileName() == "bin" && shared.isDirectory())
+        return shared;
+
+    return folder;
 }
 
 juce::Image loadBundleArtwork (const juce::String& relativePath)

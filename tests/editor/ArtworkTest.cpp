@@ -1,6 +1,7 @@
 #include "PanelLayout.h"
 
 #include "Artwork.h"
+#include "BundleArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -116,4 +117,44 @@ TEST (Artwork, FaderStripHasACapCentredInEveryCellOnATransparentGround)
             EXPECT_NEAR (left + right, cell - 1, 2);
             EXPECT_NEAR (right - left + 1, 61, 3);
         }
+}
+
+// Every format keeps the pictures in its own place; the lookup is given the module path the
+// format runs from (a bundle's shared object, the standalone program) and must find that place.
+TEST (ArtworkLookup, FindsTheFolderOfEveryFormatsLayout)
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("vemra-artwork-layouts-" + juce::String (juce::Time::getMillisecondCounter()));
+    root.deleteRecursively();
+    auto file = [&root] (const char* path) { auto f = root.getChildFile (path); f.create(); return f; };
+    auto folder = [&root] (const char* path) { auto f = root.getChildFile (path); f.createDirectory(); return f; };
+
+    file ("vst3/Vemra Duru.vst3/Contents/x86_64-linux/Vemra Duru.so");
+    file ("lv2/Vemra Duru.lv2/Vemra Duru.so");
+    file ("lv2/Vemra Duru.lv2/manifest.ttl");
+    file ("build/Standalone/Vemra Duru");
+    file ("prefix/bin/vemra-duru");
+    folder ("prefix/share/vemra-duru");
+    file ("bare/bin/vemra-duru");                       // installed without its data folder
+    file ("other/Contents/x86_64-linux/plugin.so");     // looks like a bundle, is none
+
+    struct Case { const char* module; const char* expected; };
+    const Case cases[] {
+        { "vst3/Vemra Duru.vst3/Contents/x86_64-linux/Vemra Duru.so", "vst3/Vemra Duru.vst3/Contents/Resources" },
+        { "vst3/Vemra Duru.vst3",                                    "vst3/Vemra Duru.vst3/Contents/Resources" },
+        { "lv2/Vemra Duru.lv2/Vemra Duru.so",                        "lv2/Vemra Duru.lv2/Resources" },
+        { "lv2/Vemra Duru.lv2",                                      "lv2/Vemra Duru.lv2/Resources" },
+        { "build/Standalone/Vemra Duru",                             "build/Standalone" },
+        { "prefix/bin/vemra-duru",                                   "prefix/share/vemra-duru" },
+        { "bare/bin/vemra-duru",                                     "bare/bin" },
+        { "other/Contents/x86_64-linux/plugin.so",                   "other/Contents/x86_64-linux" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.module);
+        EXPECT_EQ (artworkFolderFor (root.getChildFile (c.module)).getFullPathName(),
+                   root.getChildFile (c.expected).getFullPathName());
+    }
+
+    root.deleteRecursively();
 }

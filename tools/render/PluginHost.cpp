@@ -1,5 +1,9 @@
 #include "PluginHost.h"
 
+#include "Presets.h"
+
+#include <algorithm>
+
 namespace render
 {
 
@@ -15,57 +19,136 @@ juce::File defaultBundle()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3").getChildFile (bundleName);
 }
 
+namespace
+{
+    // JUCE's LV2 host finds plug-ins by URI in the folders it is told to search, never by
+    // bundle. A folder of our own holding only a link to the chosen bundle makes that bundle the
+    // one found, whatever else sits beside it. The instance reads its presets from there for as
+    // long as it lives, so the folders stay until the program ends.
+    class Lv2ScanFolders
+    {
+    public:
+        ~Lv2ScanFolders()
+        {
+            for (const auto& folder : folders)
+                folder.deleteRecursively (false);
+        }
+
+        juce::File linkTo (const juce::File& bundle)
+        {
+            const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getNonexistentChildFile ("vemra-lv2-", {}, false);
+            if (! folder.createDirectory())
+                return {};
+            folders.add (folder);
+            if (! bundle.createSymbolicLink (folder.getChildFile (bundle.getFileName()), false))
+                return {};
+            return folder;
+        }
+
+    private:
+        juce::Array<juce::File> folders;
+    };
+
+    LoadedInstrument instantiate (juce::AudioPluginFormat& format, const juce::OwnedArray<juce::PluginDescription>& classes,
+                                  const juce::String& path, double sampleRate, int blockSize)
+    {
+        LoadedInstrument result;
+        const auto kind = format.getName();
+
+        if (classes.isEmpty())
+        {
+            result.error = "cannot load the " + kind + " bundle " + path;
+            return result;
+        }
+
+        const juce::PluginDescription* instrument = nullptr;
+        for (const auto* description : classes)
+            if (description->isInstrument)
+            {
+                instrument = description;
+                break;
+            }
+
+        if (instrument == nullptr)
+        {
+            result.error = path + " is not an instrument (" + classes.getFirst()->name + ", category "
+                           + classes.getFirst()->category + ")";
+            return result;
+        }
+
+        juce::String message;
+        result.instance = format.createInstanceFromDescription (*instrument, sampleRate, blockSize, message);
+        if (result.instance == nullptr)
+        {
+            result.error = "cannot create the instrument of " + path + (message.isEmpty() ? juce::String() : ": " + message);
+            return result;
+        }
+
+        result.description = *instrument;
+        return result;
+    }
+}
+
 LoadedInstrument loadInstrument (const juce::File& bundle, double sampleRate, int blockSize)
 {
-    LoadedInstrument result;
     const auto path = bundle.getFullPathName();
 
     if (! bundle.exists())
-    {
-        result.error = "no plug-in bundle at " + path;
-        return result;
-    }
-    if (! bundle.hasFileExtension ("vst3"))
-    {
-        result.error = path + " is not a VST3 bundle (the name must end in .vst3)";
-        return result;
-    }
+        return { nullptr, {}, "no plug-in bundle at " + path };
 
-    juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> classes;
-    format.findAllTypesForFile (classes, path);
 
-    if (classes.isEmpty())
+    if (bundle.hasFileExtension ("vst3"))
     {
-        result.error = "cannot load the VST3 bundle " + path;
-        return result;
+        juce::VST3PluginFormat format;
+        format.findAllTypesForFile (classes, path);
+        return instantiate (format, classes, path, sampleRate, blockSize);
     }
 
-    const juce::PluginDescription* instrument = nullptr;
-    for (const auto* description : classes)
-        if (description->isInstrument)
-        {
-            instrument = description;
-            break;
-        }
-
-    if (instrument == nullptr)
+    if (bundle.hasFileExtension ("lv2") && bundle.isDirectory())
     {
-        result.error = path + " is not an instrument (" + classes.getFirst()->name + ", category "
-                       + classes.getFirst()->category + ")";
-        return result;
+        static Lv2ScanFolders scanFolders;
+        juce::LV2PluginFormat format;
+        const auto folder = scanFolders.linkTo (bundle);
+        if (folder == juce::File())
+            return { nullptr, {}, "cannot make a search folder for " + path };
+
+        for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false))
+            format.findAllTypesForFile (classes, uri);
+        return instantiate (format, classes, path, sampleRate, blockSize);
     }
 
-    juce::String message;
-    result.instance = format.createInstanceFromDescription (*instrument, sampleRate, blockSize, message);
-    if (result.instance == nullptr)
+    return { nullptr, {}, path + " is not a plug-in bundle (the name must end in .vst3 or .lv2)" };
+}
+
+bool isLv2 (const juce::AudioPluginInstance& instance)
+{
+    return instance.getPluginDescription().pluginFormatName == juce::LV2PluginFormat::getFormatName();
+}
+
+std::vector<int> programOrder (juce::AudioPluginInstance& instance)
+{
+    std::vector<int> order;
+    const int count = instance.getNumPrograms();
+    if (! isLv2 (instance))
     {
-        result.error = "cannot create the instrument of " + path + (message.isEmpty() ? juce::String() : ": " + message);
-        return result;
+        for (int i = 0; i < count; ++i)
+            order.push_back (i);
+        return order;
     }
 
-    result.description = *instrument;
-    return result;
+    for (const auto& preset : vemra::presets())
+        for (int i = 0; i < count; ++i)
+            if (instance.getProgramName (i) == juce::String (preset.name))
+            {
+                order.push_back (i);
+                break;
+            }
+    for (int i = 0; i < count; ++i)
+        if (std::find (order.begin(), order.end(), i) == order.end())
+            order.push_back (i);
+    return order;
 }
 
 std::vector<juce::AudioProcessorParameter*> visibleParameters (juce::AudioProcessor& processor)
@@ -99,6 +182,17 @@ bool prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockS
 
     instance.setNonRealtime (true);
     instance.prepareToPlay (sampleRate, blockSize);
+
+    if (isLv2 (instance))
+    {
+        // The plug-in reports its latency from its first block; preparing again restarts the
+        // new instance from the same state, with its modulation phases at zero.
+        deliverPendingChanges (instance);
+        instance.releaseResources();
+        instance.prepareToPlay (sampleRate, blockSize);
+        // The new instance starts with the host's default, real-time processing.
+        instance.setNonRealtime (true);
+    }
     return true;
 }
 

@@ -5,13 +5,14 @@
 #include <memory>
 #include <vector>
 
-// Hosting of the instrument's VST3 bundle through JUCE's own VST3 host, shared by the
+// Hosting of the instrument's VST3 or LV2 bundle through JUCE's own hosts, shared by the
 // renderer and the integration tests. Every call runs on the message thread, which is the
 // thread that created the juce::ScopedJuceInitialiser_GUI; no display is needed.
 namespace render
 {
 
 inline constexpr const char* bundleName = "Vemra Duru.vst3";
+inline constexpr const char* lv2BundleName = "Vemra Duru.lv2";
 
 // The bundle this build produced (the renderer sits beside the build's VST3 folder), else the
 // one installed for this user in ~/.vst3. The result may not exist.
@@ -24,9 +25,18 @@ struct LoadedInstrument
     juce::String error;     // one line, empty on success
 };
 
-// Loads the first instrument class of a bundle. A missing path, a bundle that does not load
-// and one that holds no instrument all give an error instead of an instance.
+// Loads the first instrument of a bundle, VST3 (.vst3) or LV2 (.lv2). A missing path, a
+// bundle that does not load and one that holds no instrument all give an error instead of an
+// instance.
 LoadedInstrument loadInstrument (const juce::File& bundle, double sampleRate, int blockSize);
+
+bool isLv2 (const juce::AudioPluginInstance& instance);
+
+// The host's program indices in the instrument's own order, so that program N is the same in
+// every format. A VST3 host numbers the programs as the plug-in does; JUCE's LV2 host lists the
+// presets in the order lilv happens to find them, so they are put back in the order of the
+// factory bank by name, any others after them.
+std::vector<int> programOrder (juce::AudioPluginInstance& instance);
 
 // The parameters a host lists: the plug-in's own, its bypass and its program parameter,
 // without the 2080 "MIDI CC n|ch" parameters through which VST3 carries controllers.
@@ -37,7 +47,10 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, 
 
 // Puts the instance into a fresh active state: the output bus stereo or mono, offline
 // processing, and prepareToPlay after releaseResources, which a VST3 instance needs before it
-// prepares again at an unchanged rate and block size. False if the layout is refused.
+// prepares again at an unchanged rate and block size. An LV2 instance is created anew by
+// prepareToPlay from its saved state, so values set on it must have reached the plug-in
+// (deliverPendingChanges) before; it is prepared twice, around one silent block, so that its
+// latency is known as a VST3 instance's is. False if the layout is refused.
 bool prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int outputChannels);
 
 // Parameter and program changes made on the host side reach the plug-in's processor inside the

@@ -33,11 +33,30 @@ namespace
         return juce::String (value, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     }
 
-    juce::String programList (juce::AudioProcessor& processor)
+    // A value in steps of the row's own precision: the decimals its step has (0.01 ms for the
+    // envelope times, 0.001 for levels, whole numbers for switches). Text and limits compared
+    // this way agree wherever they print alike: 0.3 typed is the limit 0.3, which as a float
+    // is a little above the double the text reads as.
+    long long inSteps (double value, const vemra::ParamSpec& spec)
+    {
+        const int decimals = spec.interval >= 1.0f ? 0 : (int) std::lround (-std::log10 ((double) spec.interval));
+        return std::llround (value * std::pow (10.0, decimals));
+    }
+
+    bool withinRange (double value, const vemra::ParamSpec& spec)
+    {
+        // Far outside needs no rounding (and would overflow it).
+        if (value < spec.minValue - 1.0 || value > spec.maxValue + 1.0)
+            return false;
+        return inSteps (value, spec) >= inSteps (spec.minValue, spec) && inSteps (value, spec) <= inSteps (spec.maxValue, spec);
+    }
+
+    juce::String programList (juce::AudioPluginInstance& instance)
     {
         juce::StringArray names;
-        for (int i = 0; i < processor.getNumPrograms(); ++i)
-            names.add (juce::String (i) + " \"" + processor.getProgramName (i) + "\"");
+        const auto order = programOrder (instance);
+        for (std::size_t number = 0; number < order.size(); ++number)
+            names.add (juce::String ((int) number) + " \"" + instance.getProgramName (order[number]) + "\"");
         return names.joinIntoString (", ");
     }
 
@@ -47,10 +66,17 @@ namespace
         if (! file.existsAsFile() || ! file.loadFileAsData (data))
             return "cannot read the state file " + file.getFullPathName();
 
-        // What --save-state writes: the host's framing of the component's and the controller's states.
+        // What --save-state writes: for a VST3 bundle the host's framing of the component's and
+        // the controller's states, for an LV2 bundle the state as a Turtle document.
+        const bool lv2 = isLv2 (instance);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-        if (xml == nullptr || ! xml->hasTagName ("VST3PluginState"))
+        const bool vst3State = xml != nullptr && xml->hasTagName ("VST3PluginState");
+        const bool lv2State = ! vst3State && data.toString().contains ("<http://lv2plug.in/ns/ext/state#");
+        if (! vst3State && ! lv2State)
             return file.getFullPathName() + " is not a saved plug-in state";
+        if (vst3State == lv2)
+            return file.getFullPathName() + " is a state saved from the " + (lv2 ? "VST3" : "LV2")
+                   + " bundle; this is the " + (lv2 ? "LV2" : "VST3") + " bundle";
 
         instance.setStateInformation (data.getData(), (int) data.getSize());
         return {};
@@ -58,11 +84,15 @@ namespace
 
     juce::String selectProgram (juce::AudioPluginInstance& instance, const juce::String& wanted)
     {
-        const int count = instance.getNumPrograms();
+        const auto order = programOrder (instance);
+        const int count = (int) order.size();
         int index = -1;
 
         if (wanted.containsOnly ("0123456789"))
-            index = wanted.length() <= 6 ? wanted.getIntValue() : count;
+        {
+            const int number = wanted.length() <= 6 ? wanted.getIntValue() : count;
+            index = number < count ? order[(std::size_t) number] : -1;
+        }
         else
             for (int i = 0; i < count; ++i)
                 if (instance.getProgramName (i).equalsIgnoreCase (wanted.trim()))
@@ -95,7 +125,7 @@ namespace
         if (trimmed.isEmpty() || *end != 0 || ! std::isfinite (value))
             return "the value of " + id + " must be a number, not \"" + text + "\"";
 
-        if (value < spec->minValue || value > spec->maxValue)
+        if (! withinRange (value, *spec))
             return id + "=" + trimmed + " is out of range: " + formatNumber (spec->minValue) + " to "
                    + formatNumber (spec->maxValue) + (juce::String (spec->label).isEmpty() ? "" : " " + juce::String (spec->label));
 

@@ -1,5 +1,5 @@
-// vemra-render: plays a Standard MIDI File through the instrument's VST3 bundle and writes a
-// WAV file, so that the instrument can be heard without a DAW.
+// vemra-render: plays a Standard MIDI File through the instrument's VST3 or LV2 bundle and
+// writes a WAV file, so that the instrument can be heard without a DAW.
 
 #include "DemoPhrase.h"
 #include "MidiFileReader.h"
@@ -23,18 +23,19 @@ namespace
        vemra-render --write-demo-midi FILE.mid
 
 Plays a Standard MIDI File (format 0 or 1, all channels, tempo changes included)
-through the instrument's VST3 bundle and writes a WAV file. The file starts at the
+through the instrument's VST3 or LV2 bundle and writes a WAV file. The file starts at the
 song's time 0, with the latency the instrument reports taken off, and appears only
 once the render is complete.
 
 Options:
-  --plugin PATH         the .vst3 bundle (default: the one this build produced,
-                        else ~/.vst3/Vemra Duru.vst3)
+  --plugin PATH         the .vst3 or .lv2 bundle (default: the VST3 bundle this
+                        build produced, else ~/.vst3/Vemra Duru.vst3)
   --program N|NAME      start from factory program N or the program of that name
   --set ID=VALUE        set a parameter in its own units before the first sample,
                         e.g. --set cutoff=1200 (repeatable; applied after --program)
   --state FILE          restore a state saved with --save-state first
-  --save-state FILE     save the state the render starts from
+  --save-state FILE     save the state the render starts from (a state belongs
+                        to the format it was saved from)
   --rate HZ             sample rate (default 48000)
   --block N             block size in samples (default 512)
   --tail SECONDS        render this long after the last event (default: until the
@@ -231,8 +232,9 @@ Options:
         if (loaded.instance == nullptr)
             return fail (loaded.error);
 
-        for (int i = 0; i < loaded.instance->getNumPrograms(); ++i)
-            std::printf ("%d\t%s\n", i, loaded.instance->getProgramName (i).toRawUTF8());
+        const auto order = render::programOrder (*loaded.instance);
+        for (std::size_t number = 0; number < order.size(); ++number)
+            std::printf ("%d\t%s\n", (int) number, loaded.instance->getProgramName (order[number]).toRawUTF8());
         return 0;
     }
 
