@@ -122,7 +122,7 @@ void Engine::renderVoices (double lfo, std::array<double, oversampling>& sums)
     const TickFrame frame = tickFrame (lfo);
     lanes.count = 0;
     for (auto& voice : voices)
-        if (voice.isActive())
+        if (voice.isSounding())
             beginVoiceTick (voice, frame);
 
     const int count = lanes.count;
@@ -158,8 +158,10 @@ void Engine::renderVoices (double lfo, std::array<double, oversampling>& sums)
 
     for (std::size_t j = 0; j < (std::size_t) count; ++j)
     {
-        lanes.voice[j]->ladder = lanes.ladder.stored ((int) j);
-        lanes.voice[j]->lastOut = out[j];
+        Voice& voice = *lanes.voice[j];
+        voice.ladder = lanes.ladder.stored ((int) j);
+        // A finished voice leaves nothing behind for the fade of the next note that takes it.
+        voice.lastOut = voice.isSounding() ? out[j] : 0.0;
     }
 }
 
