@@ -231,7 +231,7 @@ TEST (Engine, PreparationSetsTheRateAndAGlideOfSixMilliseconds)
         p[param::cutoff] = 20.0f;
         auto engine = preparedEngine (p, c.hostRate);
         EXPECT_EQ (engine->sampleRate, c.expectRate);
-        EXPECT_EQ (engine->chorusBuffer.size(), (std::size_t) (0.1 * c.expectRate) + 2);
+        EXPECT_EQ (engine->chorus.line.size(), (std::size_t) (0.1 * c.expectRate) + 2);
         EXPECT_EQ (engine->smoothed, engine->params);
 
         // One time constant of the glide: 1 - 1/e of the way.
