@@ -20,13 +20,6 @@ namespace
     // Rows that move in whole steps take their new value at once instead of gliding.
     constexpr std::array<std::size_t, 4> steppedRows { param::octave, param::effect, param::keyFollow, param::bend };
 
-    bool isStepped (std::size_t row)
-    {
-        for (const std::size_t stepped : steppedRows)
-            if (row == stepped)
-                return true;
-        return false;
-    }
 } // namespace
 
 void Engine::prepare (double hostRate)
@@ -65,13 +58,13 @@ void Engine::smoothParameters()
 // short of its target and stay there; what counts is that it no longer moves.
 bool Engine::parametersSettled() const
 {
-    bool settled = true;
+    // A stepped row is settled when it equals its target; then its glide, too, is still.
+    bool moving = false;
     for (std::size_t row = 0; row < numParams; ++row)
-    {
-        const float next = isStepped (row) ? params[row] : smoothed[row] + (params[row] - smoothed[row]) * smoothing;
-        settled = settled && next == smoothed[row];
-    }
-    return settled;
+        moving |= smoothed[row] + (params[row] - smoothed[row]) * smoothing != smoothed[row];
+    for (const std::size_t row : steppedRows)
+        moving |= params[row] != smoothed[row];
+    return ! moving;
 }
 
 // Nothing sounds, the decimator and the chorus line hold only zeros, and the parameters no
@@ -94,6 +87,7 @@ void Engine::skipSilent (int ticks)
         phase = wrapCycle (phase + lfoStep);
     lfoPhase = phase;
     chorus.skipSilent (ticks, smoothed[param::chorus], smoothing);
+    skipped += (std::uint64_t) ticks;
 }
 
 StereoSample Engine::tick()
@@ -107,7 +101,7 @@ void Engine::render (float* left, float* right, int count)
 {
     for (int i = 0; i < count; ++i)
     {
-        if (isSilent())
+        if (skipSilence && isSilent())
         {
             skipSilent (count - i);
             for (; i < count; ++i)
@@ -250,9 +244,8 @@ StereoSample Engine::outputStage (const double* sums)
     // The limiter: tanh keeps every output sample inside (-1, 1).
     const double gain = mainGain();
     const double dryShare = dry * (1.0 - chorus.mix);
-    const double left = fastmath::tanh (gain * (dryShare + chorus.mix * wet.left));
-    const double right = fastmath::tanh (gain * (dryShare + chorus.mix * wet.right));
-    return { (float) left, (float) right };
+    const simd::F64<2> both = fastmath::tanh (gain * (dryShare + chorus.mix * simd::F64<2> { wet.left, wet.right }));
+    return { (float) both[0], (float) both[1] };
 }
 
 } // namespace vemra

@@ -72,6 +72,10 @@ public:
     // The instruction set of the voice kernel: the widest this processor runs unless a test
     // chooses another that it runs too.
     simd::Path simdPath() const { return path; }
+
+    // Off only in tests, which hold the skipped silent stretches to the full ticks.
+    bool skipSilence = true;
+    std::uint64_t skippedTicks() const { return skipped; }
     void useSimdPath (simd::Path p) { path = pathSupported (p) ? p : fastestPath(); }
 
 private:
@@ -86,6 +90,7 @@ private:
     void releaseUnheldVoices (int channel);
 
     simd::Path path = fastestPath();
+    std::uint64_t skipped = 0;
 
     // The lanes of the sounding voices: a member, so that nothing is set up per tick.
     VoiceLanes lanes;
