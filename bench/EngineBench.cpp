@@ -112,6 +112,27 @@ namespace
     }
 
     void engineEightVoices (benchmark::State& state) { heldNotes<Optimised> (state, vemra::numVoices); }
+
+    // The held chord on each instruction set this processor runs (0 AVX-512, 1 AVX2, 2 SSE2).
+    void engineEightVoicesOnPath (benchmark::State& state)
+    {
+        const auto path = (vemra::simd::Path) state.range (0);
+        if (! vemra::pathSupported (path))
+        {
+            state.SkipWithError ("not supported here");
+            return;
+        }
+        Optimised e;
+        e.engine->useSimdPath (path);
+        e.prepare();
+        for (int note : wideChord)
+            e.noteOn (note);
+        for (int s = 0; s < 3; ++s)
+            e.second();
+        for (auto _ : state)
+            e.second();
+        reportRealtime (state);
+    }
     void referenceEightVoices (benchmark::State& state) { heldNotes<Plain> (state, vemra::numVoices); }
     void engineOneVoice (benchmark::State& state) { heldNotes<Optimised> (state, 1); }
     void referenceOneVoice (benchmark::State& state) { heldNotes<Plain> (state, 1); }
@@ -128,4 +149,5 @@ BENCHMARK (referenceOneVoice)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineEightVoicesFromNoteOn)->Unit (benchmark::kMillisecond);
 BENCHMARK (referenceEightVoicesFromNoteOn)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineWithoutNotes)->Unit (benchmark::kMillisecond);
+BENCHMARK (engineEightVoicesOnPath)->Unit (benchmark::kMillisecond)->DenseRange (0, vemra::simd::numPaths - 1);
 BENCHMARK (referenceWithoutNotes)->Unit (benchmark::kMillisecond);

@@ -204,7 +204,9 @@ void Engine::renderVoices (double lfo, double* sums)
     shared.sub2 = smoothed[param::sub2];
     shared.noise = smoothed[param::noise];
 
-    voiceKernel (path, count) (lanes, shared, triangleTable, count, sums);
+    const VoiceKernelChoice kernel = voiceKernel (path, count);
+    for (int first = 0; first < count; first += kernel.lanes)
+        kernel.kernel (lanes, shared, triangleTable, first, std::min (kernel.lanes, count - first), sums);
 
     for (std::size_t j = 0; j < (std::size_t) count; ++j)
     {

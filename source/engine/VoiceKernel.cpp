@@ -8,6 +8,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 // The voice kernel: every part of a voice's tick, computed for all sounding voices at once
@@ -71,10 +72,13 @@ namespace
     };
 } // namespace
 
-VoiceKernel voiceKernel (simd::Path path, int count)
+VoiceKernelChoice voiceKernel (simd::Path path, int count)
 {
-    const int width = count <= 2 ? 0 : (count <= 4 ? 1 : 2);
-    return kernels[(int) path][width];
+    // Lanes wider than the registers are split by the compiler into slow pieces; the widest
+    // kernel of a path is the one that fills its registers.
+    const int widest = path == Path::avx512 ? 2 : (path == Path::avx2 ? 1 : 0);
+    const int width = std::min (count <= 2 ? 0 : (count <= 4 ? 1 : 2), widest);
+    return { kernels[(int) path][width], 2 << width };
 }
 
 bool pathSupported (simd::Path path)

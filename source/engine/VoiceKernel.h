@@ -54,13 +54,19 @@ struct VoiceTickShared
     double triangle = 0.0, saw = 0.0, square = 0.0, sub1 = 0.0, sub2 = 0.0, noise = 0.0;
 };
 
-// Renders the first `count` lanes (1 to 8) for one tick and writes the four step sums, each
-// adding the lanes in order.
-using VoiceKernel = void (*) (VoiceLanes&, const VoiceTickShared&, const TriangleTable&, int count, double* sums);
+// Renders `count` lanes from lane `first` for one tick and adds each lane's output to the
+// four step sums, lane by lane in order.
+using VoiceKernel = void (*) (VoiceLanes&, const VoiceTickShared&, const TriangleTable&, int first, int count, double* sums);
 
-// The kernel for an instruction set and a lane count; a lane count of up to two or four runs
-// in narrower registers.
-VoiceKernel voiceKernel (simd::Path path, int count);
+// The kernel for an instruction set and up to `count` lanes, with the number of lanes it
+// takes at once: up to 8 in AVX-512 registers, 4 in AVX2, 2 in SSE2. Fewer sounding voices
+// run in narrower registers.
+struct VoiceKernelChoice
+{
+    VoiceKernel kernel;
+    int lanes;
+};
+VoiceKernelChoice voiceKernel (simd::Path path, int count);
 
 // Whether this processor runs a path; sse2 always.
 bool pathSupported (simd::Path path);
