@@ -1,28 +1,67 @@
 #include "Engine.h"
 #include "Presets.h"
+#include "ReferenceEngine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
+
+// The engine beside the plain reference engine of the tests, in the same run. The engine
+// renders in blocks of 256 ticks, as the processor calls it between MIDI events; the
+// reference ticks one sample at a time, as it only can.
 
 namespace
 {
     constexpr double benchRate = 48000.0;
     constexpr int ticksPerSecond = 48000;
+    constexpr int blockTicks = 256;
     constexpr int stringsProgram = 1;   // "Soft Duru Strings": saw, square, triangle and sub, vibrato, chorus
 
     // A wide chord over three octaves, one note per voice.
     constexpr std::array<int, vemra::numVoices> wideChord { 36, 43, 48, 55, 60, 64, 67, 72 };
 
-    std::unique_ptr<vemra::Engine> stringsWithNotes (int voiceCount)
+    struct Optimised
     {
-        auto engine = std::make_unique<vemra::Engine>();
-        engine->params = vemra::presets()[stringsProgram].values;
-        engine->prepare (benchRate);
-        for (int i = 0; i < voiceCount; ++i)
-            engine->noteOn (wideChord[(std::size_t) i], 0.8f, 0);
-        return engine;
-    }
+        std::unique_ptr<vemra::Engine> engine = std::make_unique<vemra::Engine>();
+        std::array<float, blockTicks> left {}, right {};
+
+        void prepare()
+        {
+            engine->params = vemra::presets()[stringsProgram].values;
+            engine->prepare (benchRate);
+        }
+        void noteOn (int note) { engine->noteOn (note, 0.8f, 0); }
+        void reset() { engine->reset(); }
+        void second()
+        {
+            for (int done = 0; done < ticksPerSecond; done += blockTicks)
+            {
+                const int n = std::min (blockTicks, ticksPerSecond - done);
+                engine->render (left.data(), right.data(), n);
+                benchmark::DoNotOptimize (left.data());
+                benchmark::DoNotOptimize (right.data());
+            }
+        }
+    };
+
+    struct Plain
+    {
+        std::unique_ptr<reference::Engine> engine = std::make_unique<reference::Engine>();
+
+        void prepare()
+        {
+            engine->params = vemra::presets()[stringsProgram].values;
+            engine->prepare (benchRate);
+        }
+        void noteOn (int note) { engine->noteOn (note, 0.8f, 0); }
+        void reset() { engine->allSoundOff(); }
+        void second()
+        {
+            for (int i = 0; i < ticksPerSecond; ++i)
+                benchmark::DoNotOptimize (engine->tick());
+        }
+    };
 
     void reportRealtime (benchmark::State& state)
     {
@@ -30,48 +69,85 @@ namespace
     }
 
     // Notes held past their attack (0.7 s) and decay (1.4 s): one second of the sustained chord.
+    template <typename E>
     void heldNotes (benchmark::State& state, int voiceCount)
     {
-        auto engine = stringsWithNotes (voiceCount);
-        for (int i = 0; i < 3 * ticksPerSecond; ++i)
-            engine->tick();
+        E e;
+        e.prepare();
+        for (int i = 0; i < voiceCount; ++i)
+            e.noteOn (wideChord[(std::size_t) i]);
+        for (int s = 0; s < 3; ++s)
+            e.second();
         for (auto _ : state)
-            for (int i = 0; i < ticksPerSecond; ++i)
-                benchmark::DoNotOptimize (engine->tick());
+            e.second();
         reportRealtime (state);
     }
 
-    void engineEightVoices (benchmark::State& state) { heldNotes (state, vemra::numVoices); }
-    void engineOneVoice (benchmark::State& state) { heldNotes (state, 1); }
-
     // The first second after the note-ons, through the attack and into the decay, where the
     // envelope moves the cutoff at every tick.
-    void engineEightVoicesFromNoteOn (benchmark::State& state)
+    template <typename E>
+    void fromNoteOn (benchmark::State& state)
     {
-        auto engine = stringsWithNotes (0);
+        E e;
+        e.prepare();
         for (auto _ : state)
         {
-            engine->allSoundOff();
+            e.reset();
             for (int note : wideChord)
-                engine->noteOn (note, 0.8f, 0);
-            for (int i = 0; i < ticksPerSecond; ++i)
-                benchmark::DoNotOptimize (engine->tick());
+                e.noteOn (note);
+            e.second();
         }
         reportRealtime (state);
     }
 
-    // What every tick costs without a note: parameter glide, LFO, decimator, chorus, limiter.
-    void engineWithoutNotes (benchmark::State& state)
+    // What a second costs without a note: parameter glide, LFO and chorus sweep.
+    template <typename E>
+    void withoutNotes (benchmark::State& state)
     {
-        auto engine = stringsWithNotes (0);
+        E e;
+        e.prepare();
         for (auto _ : state)
-            for (int i = 0; i < ticksPerSecond; ++i)
-                benchmark::DoNotOptimize (engine->tick());
+            e.second();
         reportRealtime (state);
     }
+
+    void engineEightVoices (benchmark::State& state) { heldNotes<Optimised> (state, vemra::numVoices); }
+
+    // The held chord on each instruction set this processor runs (0 AVX-512, 1 AVX2, 2 SSE2).
+    void engineEightVoicesOnPath (benchmark::State& state)
+    {
+        const auto path = (vemra::simd::Path) state.range (0);
+        if (! vemra::pathSupported (path))
+        {
+            state.SkipWithError ("not supported here");
+            return;
+        }
+        Optimised e;
+        e.engine->useSimdPath (path);
+        e.prepare();
+        for (int note : wideChord)
+            e.noteOn (note);
+        for (int s = 0; s < 3; ++s)
+            e.second();
+        for (auto _ : state)
+            e.second();
+        reportRealtime (state);
+    }
+    void referenceEightVoices (benchmark::State& state) { heldNotes<Plain> (state, vemra::numVoices); }
+    void engineOneVoice (benchmark::State& state) { heldNotes<Optimised> (state, 1); }
+    void referenceOneVoice (benchmark::State& state) { heldNotes<Plain> (state, 1); }
+    void engineEightVoicesFromNoteOn (benchmark::State& state) { fromNoteOn<Optimised> (state); }
+    void referenceEightVoicesFromNoteOn (benchmark::State& state) { fromNoteOn<Plain> (state); }
+    void engineWithoutNotes (benchmark::State& state) { withoutNotes<Optimised> (state); }
+    void referenceWithoutNotes (benchmark::State& state) { withoutNotes<Plain> (state); }
 } // namespace
 
 BENCHMARK (engineEightVoices)->Unit (benchmark::kMillisecond);
+BENCHMARK (referenceEightVoices)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineOneVoice)->Unit (benchmark::kMillisecond);
+BENCHMARK (referenceOneVoice)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineEightVoicesFromNoteOn)->Unit (benchmark::kMillisecond);
+BENCHMARK (referenceEightVoicesFromNoteOn)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineWithoutNotes)->Unit (benchmark::kMillisecond);
+BENCHMARK (engineEightVoicesOnPath)->Unit (benchmark::kMillisecond)->DenseRange (0, vemra::simd::numPaths - 1);
+BENCHMARK (referenceWithoutNotes)->Unit (benchmark::kMillisecond);

@@ -12,8 +12,8 @@ namespace vemra
 // positive half of the LFO amount, the key) and the ladder coefficients it gives.
 
 // The cutoff never drops below the lowest audible frequency and never rises above 20 kHz
-// or 0.43 times the output rate, where the prewarped gain would steepen towards the pole
-// of the tangent.
+// or 0.43 times the output rate: just inside the decimator's passband, which ends at 0.45
+// times the output rate, so a resonant peak is never swept into its transition band.
 constexpr double minCutoffHz = 20.0;
 constexpr double maxCutoffHz = 20000.0;
 constexpr double maxCutoffPerRate = 0.43;
@@ -76,31 +76,5 @@ inline LadderCoefficients ladderCoefficients (double cutoffHz, float resonance, 
     c.loopGain = 1.0 + c.k * (c.G3 * c.G);
     return c;
 }
-
-// One voice's last coefficients together with what they were computed from. A held note
-// whose cutoff stands still (envelope at its sustain, no LFO sweep, knobs settled) reuses
-// them instead of paying an exponential and a tangent every tick; they are a pure function
-// of the key, so reusing them gives exactly what computing them again would.
-struct LadderCoefficientCache
-{
-    double knobHz = -1.0;
-    double octaves = 0.0;
-    float resonance = -1.0f;
-    double sampleRate = 0.0;
-    LadderCoefficients coefficients;
-
-    const LadderCoefficients& get (const CutoffFrame& f, double modulationOctaves, float resonanceNow, double rate)
-    {
-        if (f.cutoffHz != knobHz || modulationOctaves != octaves || resonanceNow != resonance || rate != sampleRate)
-        {
-            knobHz = f.cutoffHz;
-            octaves = modulationOctaves;
-            resonance = resonanceNow;
-            sampleRate = rate;
-            coefficients = ladderCoefficients (limitedCutoffHz (f, modulationOctaves), resonanceNow, rate);
-        }
-        return coefficients;
-    }
-};
 
 } // namespace vemra

@@ -1,5 +1,8 @@
 #include "Engine.h"
 
+#include "FastMath.h"
+#include "Overdrive.h"
+
 #include <cmath>
 
 namespace vemra
@@ -10,15 +13,13 @@ namespace
     // fast enough for knob moves, slow enough that they never click.
     constexpr double smoothingSeconds = 0.006;
 
-    // The voices' level: eight voices at full level already drive the limiter hard.
-    constexpr double voiceLevel = 0.19;
-
     // Modulation ranges of the cutoff, in octaves.
     constexpr double lfoCutoffOctaves = 3.0;
     constexpr float envelopeCutoffOctaves = 8.0f;
 
     // Rows that move in whole steps take their new value at once instead of gliding.
     constexpr std::array<std::size_t, 4> steppedRows { param::octave, param::effect, param::keyFollow, param::bend };
+
 } // namespace
 
 void Engine::prepare (double hostRate)
@@ -26,9 +27,22 @@ void Engine::prepare (double hostRate)
     // A rate that is not a number, not finite or too low falls back to the lowest usable one.
     sampleRate = std::isfinite (hostRate) && hostRate >= minimumSampleRate ? hostRate : minimumSampleRate;
     smoothing = (float) (1.0 - std::exp (-1.0 / (smoothingSeconds * sampleRate)));
-    chorusBuffer.assign ((std::size_t) (chorusLineSeconds * sampleRate) + 2, 0.0f);
+    chorus.prepare (sampleRate);
     smoothed = params;
-    allSoundOff();
+    reset();
+}
+
+void Engine::reset()
+{
+    for (auto& voice : voices)
+        voice.reset();
+    sustainPedal.fill (false);
+    bend.fill (0.0f);
+    modWheel.fill (0.0f);
+    decimator.reset();
+    chorus.reset();
+    noteCounter = 0;
+    lfoPhase = 0.0;
 }
 
 void Engine::smoothParameters()
@@ -40,126 +54,169 @@ void Engine::smoothParameters()
         smoothed[row] = params[row];
 }
 
+// Whether smoothing would change no row any more. In single precision a glide can stop
+// short of its target and stay there; what counts is that it no longer moves.
+bool Engine::parametersSettled() const
+{
+    // A stepped row is settled when it equals its target; then its glide, too, is still.
+    bool moving = false;
+    for (std::size_t row = 0; row < numParams; ++row)
+        moving |= smoothed[row] + (params[row] - smoothed[row]) * smoothing != smoothed[row];
+    for (const std::size_t row : steppedRows)
+        moving |= params[row] != smoothed[row];
+    return ! moving;
+}
+
+// Nothing sounds, the decimator and the chorus line hold only zeros, and the parameters no
+// longer move: every tick gives exactly (0, 0) until an event changes one of these.
+bool Engine::isSilent() const
+{
+    for (const auto& voice : voices)
+        if (voice.isSounding())
+            return false;
+    return decimator.holdsOnlyZeros() && chorus.holdsOnlyZeros() && parametersSettled();
+}
+
+// Ticks of a silent engine: only the phases that run on (and a wet share still gliding)
+// move, exactly as the full tick would move them.
+void Engine::skipSilent (int ticks)
+{
+    const double lfoStep = (double) smoothed[param::rate] / sampleRate;
+    double phase = lfoPhase;
+    for (int i = 0; i < ticks; ++i)
+        phase = wrapCycle (phase + lfoStep);
+    lfoPhase = phase;
+    chorus.skipSilent (ticks, smoothed[param::chorus], smoothing);
+    skipped += (std::uint64_t) ticks;
+}
+
 StereoSample Engine::tick()
 {
-    smoothParameters();
-
-    // One free-running sine LFO serves all voices; its phase advances before it is read.
-    lfoPhase = frac (lfoPhase + (double) smoothed[param::rate] / sampleRate);
-    const double lfo = std::sin (twoPi * lfoPhase);
-
-    std::array<double, oversampling> sums {};
-    renderVoices (lfo, sums);
-    return outputStage (sums);
+    StereoSample s;
+    render (&s.left, &s.right, 1);
+    return s;
 }
 
-Engine::TickFrame Engine::tickFrame (double lfo) const
+void Engine::render (float* left, float* right, int count)
 {
-    TickFrame f;
-    f.attackMs = params[param::attack];
-    f.decayMs = params[param::decay];
-    f.sustain = smoothed[param::sustain];
-
-    const double lfoAmount = (double) smoothed[param::lfo];
-    f.pitch.octave = params[param::octave];
-    f.pitch.tuneSemitones = 0.01 * (double) smoothed[param::tune];
-    f.pitch.bendRange = smoothed[param::bend];
-    f.pitch.twoLfo = 2.0 * lfo;
-    f.pitch.lfoVibrato = std::max (-lfoAmount, 0.0);
-    f.pitch.stepRate = oversampling * sampleRate;
-
-    f.cutoff.cutoffHz = (double) smoothed[param::cutoff];
-    f.cutoff.lfoOctaves = lfoCutoffOctaves * std::max (lfoAmount, 0.0) * lfo;
-    f.cutoff.envelopeOctaves = smoothed[param::envAmount] * envelopeCutoffOctaves;
-    f.cutoff.filterVelocity = (double) smoothed[param::filterVelocity];
-    f.cutoff.keyFollow = params[param::keyFollow];
-    f.cutoff.highestHz = std::min (maxCutoffPerRate * sampleRate, maxCutoffHz);
-    f.resonance = smoothed[param::resonance];
-
-    f.levels = { smoothed[param::triangle], smoothed[param::saw], smoothed[param::square],
-                 smoothed[param::sub1], smoothed[param::sub2], smoothed[param::noise] };
-    f.ampVelocity = smoothed[param::ampVelocity];
-    f.fadeTicks = std::max (stealFadeSeconds * sampleRate, 1.0);
-    return f;
-}
-
-// Everything a sounding voice computes once per tick; fills the next lane.
-void Engine::beginVoiceTick (Voice& voice, const TickFrame& frame)
-{
-    const int lane = lanes.count++;
-    const auto j = (std::size_t) lane;
-    lanes.voice[j] = &voice;
-
-    // The envelope may end in this call; the voice still renders this tick, at level 0.
-    const float e = voice.env.tick (frame.attackMs, frame.decayMs, frame.sustain, sampleRate);
-
-    VoiceCache& cache = caches[(std::size_t) (&voice - voices.data())];
-    const auto channel = (std::size_t) voice.channel;
-    lanes.increment[j] = cache.increment.get (voiceSemitones (frame.pitch, voice.note, bend[channel], modWheel[channel]),
-                                              frame.pitch.stepRate);
-
-    lanes.ladder.set (lane, cache.ladder.get (frame.cutoff, cutoffOctaves (frame.cutoff, voice.note, voice.velocity, e),
-                                              frame.resonance, sampleRate));
-    lanes.ladder.load (lane, voice.ladder);
-
-    // "ampVelocity" 0 leaves velocity out of the level; 1 makes the level proportional to it.
-    const float velocityFactor = frame.ampVelocity * voice.velocity + (1.0f - frame.ampVelocity);
-    lanes.gain[j] = voiceLevel * (double) (e * velocityFactor);
-
-    lanes.fade[j] = 0.0;
-    if (voice.fadeLeft >= 1)
+    for (int i = 0; i < count; ++i)
     {
-        lanes.fade[j] = voice.fadeLeft * voice.fadeFrom / frame.fadeTicks;
-        --voice.fadeLeft;
+        if (skipSilence && isSilent())
+        {
+            skipSilent (count - i);
+            for (; i < count; ++i)
+                left[i] = right[i] = 0.0f;
+            return;
+        }
+
+        smoothParameters();
+
+        // One free-running sine LFO serves all voices; its phase advances before it is read.
+        // The rate stays below the sample rate, so one wrap is the fractional part.
+        lfoPhase = wrapCycle (lfoPhase + (double) smoothed[param::rate] / sampleRate);
+        const double lfo = fastmath::sin (twoPi * lfoPhase);
+
+        double sums[oversampling] {};
+        renderVoices (lfo, sums);
+        const StereoSample out = outputStage (sums);
+        left[i] = out.left;
+        right[i] = out.right;
     }
 }
 
-// The voices' four step sums. Each part runs across all sounding voices before the next:
-// their tick values (whose exponentials and tangents then overlap), their oscillator mixes,
-// which do not depend on the filter, and the ladders side by side, step by step.
-void Engine::renderVoices (double lfo, std::array<double, oversampling>& sums)
+// Everything a sounding voice needs from its own state for this tick goes into its lane, in
+// voice order; the kernel computes all lanes together, and their state goes back.
+void Engine::renderVoices (double lfo, double* sums)
 {
-    const TickFrame frame = tickFrame (lfo);
-    lanes.count = 0;
-    for (auto& voice : voices)
-        if (voice.isActive())
-            beginVoiceTick (voice, frame);
+    const float attackMs = params[param::attack];
+    const float decayMs = params[param::decay];
+    const float sustain = smoothed[param::sustain];
 
-    const int count = lanes.count;
+    const double lfoAmount = (double) smoothed[param::lfo];
+    PitchFrame pitch;
+    pitch.octave = params[param::octave];
+    pitch.tuneSemitones = 0.01 * (double) smoothed[param::tune];
+    pitch.bendRange = smoothed[param::bend];
+    pitch.twoLfo = 2.0 * lfo;
+    pitch.lfoVibrato = std::max (-lfoAmount, 0.0);
+
+    const double filterVelocity = (double) smoothed[param::filterVelocity];
+    const float keyFollow = params[param::keyFollow];
+    const float ampVelocity = smoothed[param::ampVelocity];
+    const double fadeTicks = std::max (stealFadeSeconds * sampleRate, 1.0);
+
+    int count = 0;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        Voice& voice = voices[(std::size_t) i];
+        if (! voice.isSounding())
+            continue;
+        const auto j = (std::size_t) count;
+        laneVoice[j] = i;
+        ++count;
+
+        // The envelope may end in this call; the voice still renders this tick, at level 0.
+        // A voice whose envelope ended before renders at level 0 only for its fade.
+        const Envelope::Move move = voice.env.move (attackMs, decayMs, sustain, sampleRate);
+        lanes.discharging[j] = move.discharging ? 1.0 : 0.0;
+        lanes.dischargeAt[j] = move.at;
+        lanes.dischargeScale[j] = move.scale;
+        lanes.dischargeOffset[j] = move.offset;
+        lanes.plainLevel[j] = (double) move.level;
+
+        const auto channel = (std::size_t) voice.channel;
+        lanes.semitones[j] = voiceSemitones (pitch, voice.note, bend[channel], modWheel[channel]);
+        lanes.velocityShare[j] = filterVelocity * (double) voice.velocity + 1.0 - filterVelocity;
+        const float keySteps = (float) (voice.note - keyFollowCentre) * keyFollow;
+        lanes.keyOctaves[j] = (double) keySteps / keyFollowSteps;
+
+        // "ampVelocity" 0 leaves velocity out of the level; 1 makes the level proportional to it.
+        lanes.velocityFactor[j] = ampVelocity * voice.velocity + (1.0f - ampVelocity);
+
+        lanes.fade[j] = 0.0;
+        if (voice.fadeLeft >= 1)
+        {
+            lanes.fade[j] = voice.fadeLeft * voice.fadeFrom / fadeTicks;
+            --voice.fadeLeft;
+        }
+
+        lanes.phase[j] = voice.phase;
+        lanes.s1[j] = voice.ladder[0];
+        lanes.s2[j] = voice.ladder[1];
+        lanes.s3[j] = voice.ladder[2];
+        lanes.s4[j] = voice.ladder[3];
+        lanes.noise[j] = voice.noiseState;
+    }
     if (count == 0)
         return;
 
-    for (std::size_t j = 0; j < (std::size_t) count; ++j)
-    {
-        Voice& voice = *lanes.voice[j];
-        std::array<double, oversampling> mixes;
-        oscillatorTick (voice.phase, voice.noiseState, lanes.increment[j], frame.levels, triangleTable, mixes);
-        for (std::size_t step = 0; step < oversampling; ++step)
-            lanes.mix[step][j] = mixes[step];
-    }
+    VoiceTickShared shared;
+    shared.lfoOctaves = lfoCutoffOctaves * std::max (lfoAmount, 0.0) * lfo;
+    shared.envelopeOctaves = smoothed[param::envAmount] * envelopeCutoffOctaves;
+    shared.cutoffHz = (double) smoothed[param::cutoff];
+    shared.highestHz = std::min (maxCutoffPerRate * sampleRate, maxCutoffHz);
+    shared.stepRate = oversampling * sampleRate;
+    shared.feedback = maxFeedback * (double) smoothed[param::resonance];
+    shared.triangle = smoothed[param::triangle];
+    shared.saw = smoothed[param::saw];
+    shared.square = smoothed[param::square];
+    shared.sub1 = smoothed[param::sub1];
+    shared.sub2 = smoothed[param::sub2];
+    shared.noise = smoothed[param::noise];
 
-    LadderLanes::Lanes drive, out;
-    for (std::size_t step = 0; step < oversampling; ++step)
-    {
-        lanes.ladder.drives (lanes.mix[step], drive, count);
-        for (std::size_t j = 0; j < (std::size_t) count; ++j)
-            drive[j] = std::tanh (drive[j]);
-        lanes.ladder.stages (drive, out, count);
-
-        // Each step's sum adds the voices in index order.
-        double sum = 0.0;
-        for (std::size_t j = 0; j < (std::size_t) count; ++j)
-        {
-            out[j] = out[j] * lanes.gain[j] + lanes.fade[j];
-            sum += out[j];
-        }
-        sums[step] = sum;
-    }
+    const VoiceKernelChoice kernel = voiceKernel (path, count);
+    for (int first = 0; first < count; first += kernel.lanes)
+        kernel.kernel (lanes, shared, triangleTable, first, std::min (kernel.lanes, count - first), sums);
 
     for (std::size_t j = 0; j < (std::size_t) count; ++j)
     {
-        lanes.voice[j]->ladder = lanes.ladder.stored ((int) j);
-        lanes.voice[j]->lastOut = out[j];
+        Voice& voice = voices[(std::size_t) laneVoice[j]];
+        voice.phase = lanes.phase[j];
+        voice.ladder = { lanes.s1[j], lanes.s2[j], lanes.s3[j], lanes.s4[j] };
+        voice.noiseState = lanes.noise[j];
+        voice.env.level = lanes.level[j];
+        // A finished voice leaves nothing behind for the fade of the next note that takes it.
+        voice.lastOut = voice.isSounding() ? lanes.lastOut[j] : 0.0;
     }
 }
 
@@ -174,42 +231,23 @@ double Engine::mainGain()
     return gainForVolume;
 }
 
-StereoSample Engine::outputStage (const std::array<double, oversampling>& sums)
+StereoSample Engine::outputStage (const double* sums)
 {
     const double drive = (double) smoothed[param::drive];
-    for (const double a : sums)
-    {
-        const double step = overdrive (a, drive);
-        firHistory[(std::size_t) firWrite] = step;
-        pushDecimatorLine (firLine, firWrite, step);
-        firWrite = firWrite == firLength - 1 ? 0 : firWrite + 1;
-    }
-    const double dry = decimate (firTapsOldestFirst, firLine, firWrite);
+    for (int step = 0; step < oversampling; ++step)
+        decimator.push (overdrive (sums[step], drive));
+    const double dry = decimator.output();
 
-    if (chorusBuffer.empty())
+    if (! chorus.prepared())
         return {};
 
-    chorusBuffer[chorusWrite] = (float) dry;
-
-    const double chorus = (double) smoothed[param::chorus];
-    chorusMix = chorusMix + (double) smoothing * (chorusWetShare * chorus - chorusMix);
-    chorusPhase = frac (chorusPhase + chorusRateHz / sampleRate);
-
-    // With no depth both delays rest at the centre; the sines would be multiplied by 0.
-    const double depth = chorusDepthSeconds * chorus;
-    const double leftSweep = depth == 0.0 ? 0.0 : depth * std::sin (twoPi * chorusPhase);
-    const double rightSweep = depth == 0.0 ? 0.0 : depth * std::sin (twoPi * (chorusPhase + 0.25));
-    const double wetLeft = readChorus (chorusBuffer, chorusWrite, (chorusCentreSeconds + leftSweep) * sampleRate);
-    const double wetRight = readChorus (chorusBuffer, chorusWrite, (chorusCentreSeconds + rightSweep) * sampleRate);
+    const Chorus::Wet wet = chorus.process (dry, smoothed[param::chorus], smoothing);
 
     // The limiter: tanh keeps every output sample inside (-1, 1).
     const double gain = mainGain();
-    const double dryShare = dry * (1.0 - chorusMix);
-    const double left = std::tanh (gain * (dryShare + chorusMix * wetLeft));
-    const double right = std::tanh (gain * (dryShare + chorusMix * wetRight));
-
-    chorusWrite = chorusWrite + 1 == chorusBuffer.size() ? 0 : chorusWrite + 1;
-    return { (float) left, (float) right };
+    const double dryShare = dry * (1.0 - chorus.mix);
+    const simd::F64<2> both = fastmath::tanh (gain * (dryShare + chorus.mix * simd::F64<2> { wet.left, wet.right }));
+    return { (float) both[0], (float) both[1] };
 }
 
 } // namespace vemra

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "Chorus.h"
 #include "Cutoff.h"
+#include "Decimator.h"
 #include "EngineConstants.h"
-#include "Ladder.h"
-#include "Oscillators.h"
-#include "OutputStage.h"
 #include "ParamSpecs.h"
 #include "Pitch.h"
+#include "Simd.h"
+#include "TriangleTable.h"
 #include "Voice.h"
+#include "VoiceKernel.h"
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace vemra
 {
@@ -35,18 +36,17 @@ public:
     std::array<bool, numChannels> sustainPedal {};
     std::array<float, numChannels> bend {};       // wheel position, -1 to 1
     std::array<float, numChannels> modWheel {};   // 0 to 1
-    FirTaps firTaps = buildDecimatorTaps();
-    std::array<double, firLength> firHistory {};  // ring of the latest steps after the overdrive
     TriangleTable triangleTable = buildTriangleTable();
-    std::vector<float> chorusBuffer;              // sized by prepare(); empty means never prepared
-    std::uint64_t chorusWrite = 0;
-    std::int32_t firWrite = 0;
-    std::uint64_t noteCounter = 0;                // notes started since the last allSoundOff()
+    Decimator decimator;                          // its taps and the latest steps after the overdrive
+    Chorus chorus;                                // its line is empty until prepare()
+    std::uint64_t noteCounter = 0;                // notes started since the last reset()
     double sampleRate = defaultSampleRate;
     double lfoPhase = 0.0;                        // cycles
-    double chorusPhase = 0.0;                     // cycles
-    double chorusMix = 0.0;                       // smoothed wet share of the chorus
     float smoothing = 0.004f;                     // one-pole coefficient per tick
+
+    Engine() = default;
+    Engine (const Engine&) = delete;
+    Engine& operator= (const Engine&) = delete;
 
     // The processor has written params already. May allocate (the chorus line).
     void prepare (double hostRate);
@@ -54,62 +54,47 @@ public:
     void noteOn (int note, float velocity, int channel);
     void noteOff (int note, int channel);
     void controller (int channel, int number, int value);
-    void allSoundOff();
+
+    // Panic: silences everything at once through reset().
+    void allSoundOff() { reset(); }
+
+    // Everything that sounds or remembers sound back to its state after preparation: voices,
+    // pedals, wheels, decimator, chorus, LFO and note counter. Parameters and rate stay.
+    void reset();
 
     StereoSample tick();
 
+    // `count` ticks into two arrays, as `count` calls of tick() would give them. A stretch
+    // in which nothing sounds and nothing moves any more costs only the phases that keep
+    // running (LFO and chorus sweep), not the voices and filters.
+    void render (float* left, float* right, int count);
+
+    // The instruction set of the voice kernel: the widest this processor runs unless a test
+    // chooses another that it runs too.
+    simd::Path simdPath() const { return path; }
+
+    // Off only in tests, which hold the skipped silent stretches to the full ticks.
+    bool skipSilence = true;
+    std::uint64_t skippedTicks() const { return skipped; }
+    void useSimdPath (simd::Path p) { path = pathSupported (p) ? p : fastestPath(); }
+
 private:
-    // What every sounding voice reads in one tick, in the units and precision its formulas
-    // use: built once per tick instead of once per voice.
-    struct TickFrame
-    {
-        float attackMs = 0.0f, decayMs = 0.0f, sustain = 0.0f;
-        PitchFrame pitch;
-        CutoffFrame cutoff;
-        float resonance = 0.0f;
-        MixLevels levels;
-        float ampVelocity = 0.0f;
-        double fadeTicks = 1.0;   // the steal fade's length, at least one tick
-    };
-
-    // The sounding voices of one tick, one lane each in index order: their oscillator
-    // increments and mixes for the four steps, their ladders, and the gain and fade term.
-    struct VoiceLanes
-    {
-        int count = 0;
-        std::array<Voice*, numVoices> voice {};
-        LadderLanes::Lanes increment {};
-        std::array<LadderLanes::Lanes, oversampling> mix {};
-        LadderLanes ladder;
-        LadderLanes::Lanes gain {};
-        LadderLanes::Lanes fade {};
-    };
-
-    // Each voice's last oscillator increment and ladder coefficients, reused while their
-    // inputs stand still. Keyed on every input, so they never need clearing.
-    struct VoiceCache
-    {
-        IncrementCache increment;
-        LadderCoefficientCache ladder;
-    };
-
     void smoothParameters();
-    TickFrame tickFrame (double lfo) const;
-    void beginVoiceTick (Voice& voice, const TickFrame& frame);
-    void renderVoices (double lfo, std::array<double, oversampling>& sums);
-    StereoSample outputStage (const std::array<double, oversampling>& sums);
+    bool parametersSettled() const;
+    bool isSilent() const;
+    void skipSilent (int ticks);
+    void renderVoices (double lfo, double* sums);
+    StereoSample outputStage (const double* sums);
     double mainGain();
     int voiceForNewNote() const;
     void releaseUnheldVoices (int channel);
 
-    // A member rather than a local, so that the lanes are not cleared every tick; only the
-    // first `count` lanes are ever read.
-    VoiceLanes lanes;
-    std::array<VoiceCache, numVoices> caches {};
+    simd::Path path = fastestPath();
+    std::uint64_t skipped = 0;
 
-    // firHistory again, twice in a row, for a decimator sum without index wrapping.
-    DecimatorLine firLine {};
-    FirTaps firTapsOldestFirst = oldestFirst (firTaps);
+    // The lanes of the sounding voices: a member, so that nothing is set up per tick.
+    VoiceLanes lanes;
+    std::array<int, numVoices> laneVoice {};
 
     // 10^(volume / 20) for the last volume seen: the main level rarely moves.
     float gainVolumeDb = 0.0f;

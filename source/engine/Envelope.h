@@ -42,7 +42,17 @@ public:
         stage = Release;
     }
 
-    float tick (float attackMs, float decayMs, float sustain, double sampleRate)
+    // One tick's move along the stages: either the level itself, or the point of the
+    // discharge curve it comes from (level = discharge(at) * scale + offset), for callers
+    // that compute the curves of several envelopes together.
+    struct Move
+    {
+        bool discharging = false;
+        float level = 0.0f;
+        double at = 0.0, scale = 0.0, offset = 0.0;
+    };
+
+    Move move (float attackMs, float decayMs, float sustain, double sampleRate)
     {
         switch (stage)
         {
@@ -51,42 +61,49 @@ public:
                 {
                     progress = 0.0;
                     stage = Decay;
-                    return level = 1.0f;
+                    return { .level = 1.0f };
                 }
-                return level = (float) (from + (1.0 - from) * progress);
+                return { .level = (float) (from + (1.0 - from) * progress) };
 
             case Decay:
                 if (advance (stepPerTick (decayMs, sampleRate)))
                 {
                     stage = Sustain;
-                    return level = sustain;
+                    return { .level = sustain };
                 }
-                return level = (float) (discharge (progress) * (double) (1.0f - sustain) + (double) sustain);
+                return { .discharging = true, .at = progress, .scale = (double) (1.0f - sustain), .offset = (double) sustain };
 
             case Sustain:
-                return level = sustain;
+                return { .level = sustain };
 
             case Release:
                 if (advance (releaseStep))
                 {
                     stage = Idle;
-                    return level = 0.0f;
+                    return { .level = 0.0f };
                 }
-                return level = (float) (discharge (progress) * from);
+                // The curve times a level of at least 0 is at least 0: adding 0 changes nothing.
+                return { .discharging = true, .at = progress, .scale = from, .offset = 0.0 };
 
             default:
-                return level = 0.0f;
+                return { .level = 0.0f };
         }
+    }
+
+    float tick (float attackMs, float decayMs, float sustain, double sampleRate)
+    {
+        const Move m = move (attackMs, decayMs, sustain, sampleRate);
+        return level = m.discharging ? (float) (discharge (m.at) * m.scale + m.offset) : m.level;
     }
 
     // Falls from 1 at p = 0 to exactly 0 at p = 1.
     static double discharge (double p) { return (std::exp (-3.0 * p) - dischargeFloor) / dischargeSpan; }
 
-private:
     // exp(-3) and 1 - exp(-3).
     static constexpr double dischargeFloor = 0.049787068367863944;
     static constexpr double dischargeSpan = 0.950212931632136;
 
+private:
     // A stage ends a hair before progress 1: summing a step like 1/14.4 cannot be relied on
     // to land on 1 exactly, and an extra tick at the very bottom of the curve would be wasted.
     static constexpr double endThreshold = 0.9999999999;

@@ -81,22 +81,4 @@ void Engine::noteOff (int note, int channel)
     }
 }
 
-void Engine::allSoundOff()
-{
-    for (auto& voice : voices)
-        voice.reset();
-    sustainPedal.fill (false);
-    bend.fill (0.0f);
-    modWheel.fill (0.0f);
-    firHistory.fill (0.0);
-    firLine.fill (0.0);
-    firWrite = 0;
-    std::fill (chorusBuffer.begin(), chorusBuffer.end(), 0.0f);
-    chorusWrite = 0;
-    noteCounter = 0;
-    lfoPhase = 0.0;
-    chorusPhase = 0.0;
-    chorusMix = 0.0;
-}
-
 } // namespace vemra

@@ -2,14 +2,12 @@
 
 #include "EngineConstants.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace vemra
 {
 
 // A voice's pitch for one tick: key, octave switch, master tune, pitch bend and vibrato from
-// the LFO and the modulation wheel, turned into the main oscillator's phase advance per step.
+// the LFO and the modulation wheel. The voice kernel turns it into the main oscillator's
+// phase advance per step, 440 * 2^((semitones - 69) / 12) / step rate.
 
 // What the pitch of every voice shares in one tick.
 struct PitchFrame
@@ -19,7 +17,6 @@ struct PitchFrame
     float bendRange = 0.0f;       // semitones at full bend
     double twoLfo = 0.0;          // twice the LFO's value: the vibrato swings both ways
     double lfoVibrato = 0.0;      // the negative half of the LFO amount, up to 1 (2 semitones)
-    double stepRate = 4.0 * 48000.0;
 };
 
 // Above 0.2 cycles per step (0.8 times the output rate) the correction residuals of
@@ -34,32 +31,5 @@ inline double voiceSemitones (const PitchFrame& f, int note, float bendPosition,
     const double vibrato = f.twoLfo * (0.2 * (double) modWheel + f.lfoVibrato);
     return (double) keyAndOctave + f.tuneSemitones + (double) bendSemitones + vibrato;
 }
-
-// The main oscillator's phase advance per step.
-inline double oscillatorIncrement (double semitones, double stepRate)
-{
-    const double hz = 440.0 * std::exp2 ((semitones - 69.0) / 12.0);
-    return std::min (hz / stepRate, maxIncrement);
-}
-
-// One voice's last increment with the pitch it came from: a note without vibrato or bend
-// movement keeps its pitch, and reuses the increment instead of an exponential per tick.
-struct IncrementCache
-{
-    double semitones = -1.0e9;
-    double stepRate = 0.0;
-    double increment = 0.0;
-
-    double get (double semitonesNow, double stepRateNow)
-    {
-        if (semitonesNow != semitones || stepRateNow != stepRate)
-        {
-            semitones = semitonesNow;
-            stepRate = stepRateNow;
-            increment = oscillatorIncrement (semitonesNow, stepRateNow);
-        }
-        return increment;
-    }
-};
 
 } // namespace vemra

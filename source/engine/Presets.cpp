@@ -34,10 +34,9 @@ namespace
     static_assert (equalsDefaults (bankRecords[0]));
 } // namespace
 
-const std::vector<Preset>& presets()
+std::span<const Preset, numPresets> presets()
 {
-    static const std::vector<Preset> bank (bankRecords.begin(), bankRecords.end());
-    return bank;
+    return bankRecords;
 }
 
 } // namespace vemra

@@ -3,7 +3,7 @@
 #include "ParamSpecs.h"
 
 #include <array>
-#include <vector>
+#include <span>
 
 namespace vemra
 {
@@ -17,8 +17,7 @@ struct Preset
 
 constexpr std::size_t numPresets = 12;
 
-// The constant factory bank. Built once on first use (a function-local static, safe
-// against concurrent first calls) and only read afterwards.
-const std::vector<Preset>& presets();
+// The constant factory bank, a view of a table built at compile time.
+std::span<const Preset, numPresets> presets();
 
 } // namespace vemra

@@ -1,4 +1,8 @@
-#include "Oscillators.h"
+#include "TriangleTable.h"
+
+#include "EngineConstants.h"
+
+#include <cmath>
 
 namespace vemra
 {

@@ -26,7 +26,11 @@ struct Voice
     double fadeFrom = 0.0;           // the previous note's last output, faded out over 4 ms
     std::int32_t fadeLeft = 0;       // ticks left of that fade
 
+    // Active: the envelope runs and the voice plays its note. A voice whose envelope has ended
+    // is free for a new note, but still sounds while the fade of the note it took over runs
+    // out: the fade never stops short, whatever the new note's envelope does.
     bool isActive() const { return env.stage != Envelope::Idle; }
+    bool isSounding() const { return isActive() || fadeLeft >= 1; }
     void reset() { *this = Voice {}; }
 };
 

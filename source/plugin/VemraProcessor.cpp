@@ -90,25 +90,33 @@ void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
 float VemraProcessor::renderSamples (juce::AudioBuffer<float>& buffer, int from, int to, float peak)
 {
+    // Stereo renders straight into the buffer; mono (the average of the two) and any other
+    // layout go through a small stack scratch, a chunk at a time.
+    constexpr int chunk = 256;
+    float scratchLeft[chunk];
+    float scratchRight[chunk];
     const int channels = buffer.getNumChannels();
-    float* left = channels > 0 ? buffer.getWritePointer (0) : nullptr;
-    float* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    for (int j = from; j < to; ++j)
+    for (int start = from; start < to; start += chunk)
     {
-        const auto sample = engine.tick();
+        const int n = std::min (chunk, to - start);
+        float* left = channels == 2 ? buffer.getWritePointer (0) + start : scratchLeft;
+        float* right = channels == 2 ? buffer.getWritePointer (1) + start : scratchRight;
+        engine.render (left, right, n);
 
         if (channels == 1)
-            left[j] = (sample.left + sample.right) * 0.5f;
-        else if (channels == 2)
         {
-            left[j] = sample.left;
-            right[j] = sample.right;
+            float* mono = buffer.getWritePointer (0) + start;
+            for (int j = 0; j < n; ++j)
+                mono[j] = (left[j] + right[j]) * 0.5f;
         }
 
         // Written so that a NaN sample keeps the running peak.
-        peak = std::abs (sample.left) > peak ? std::abs (sample.left) : peak;
-        peak = std::abs (sample.right) > peak ? std::abs (sample.right) : peak;
+        for (int j = 0; j < n; ++j)
+        {
+            peak = std::abs (left[j]) > peak ? std::abs (left[j]) : peak;
+            peak = std::abs (right[j]) > peak ? std::abs (right[j]) : peak;
+        }
     }
     return peak;
 }

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <functional>
+#include <bit>
 #include <limits>
+#include <tuple>
 
 using namespace engineTest;
 
@@ -103,46 +105,115 @@ namespace
     }
 } // namespace
 
-TEST (Engine, MatchesThePlainReferenceForEveryFactoryProgram)
+TEST (Engine, MatchesThePlainReferenceForEveryFactoryProgramRateAndInstructionSet)
 {
-    // The engine reorders its work (voices side by side, skipped zero terms, split decimator
-    // sums, a fast path between oscillator jumps) but must compute the same values. Only the
-    // decimator's summation order differs, by about 1e-16, which can move a float output by
-    // one step of 6e-8 at most.
-    // One engine first plays the opening chord at another rate and is prepared again:
-    // nothing it keeps between ticks may carry the old rate over.
-    struct Case { std::size_t program; double rate; double earlierRate; };
-    std::vector<Case> cases;
-    for (std::size_t program = 0; program < vemra::presets().size(); ++program)
-        cases.push_back ({ program, 48000.0, 0.0 });
-    cases.push_back ({ 0, 44100.0, 0.0 });
-    cases.push_back ({ 7, 96000.0, 0.0 });
-    cases.push_back ({ 11, 44100.0, 96000.0 });
+    // The engine computes its voices side by side in vector lanes, with its own exponentials
+    // and tangents, reciprocals in the filter and a folded decimator sum; all of it must stay
+    // far below what a float output can show. Every instruction set this machine runs is
+    // held to the reference, not only the one chosen at run time.
+    // One engine per case first plays the opening chord at another rate and is prepared
+    // again: nothing it keeps between ticks may carry the old rate over.
+    constexpr double tolerance = 1.0e-5;
+    std::vector<vemra::simd::Path> paths { vemra::fastestPath() };
+    for (const auto path : { vemra::simd::Path::avx512, vemra::simd::Path::avx2, vemra::simd::Path::sse2 })
+        if (vemra::pathSupported (path) && path != paths[0])
+            paths.push_back (path);
+    ASSERT_FALSE (paths.empty());
 
-    for (const Case c : cases)
+    for (std::size_t program = 0; program < vemra::presets().size(); ++program)
+        for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        {
+            const auto& preset = vemra::presets()[program];
+            const auto expected = renderReference (preset.values, rate);
+            // The run-time choice (the first) at every rate, the others at 48 kHz.
+            for (std::size_t p = 0; p < (rate == 48000.0 ? paths.size() : 1); ++p)
+            {
+                SCOPED_TRACE (testing::Message() << preset.name << " at " << rate << " on path " << (int) paths[p]);
+                auto engine = std::make_unique<vemra::Engine>();
+                engine->useSimdPath (paths[p]);
+                ASSERT_EQ (engine->simdPath(), paths[p]);
+                engine->params = preset.values;
+                const bool preparedBefore = p == 0;
+                if (preparedBefore)
+                {
+                    engine->prepare (rate == 96000.0 ? 44100.0 : 96000.0);
+                    for (int note : { 48, 55, 60, 64, 67, 72 })
+                        engine->noteOn (note, 0.8f, 0);
+                    render (*engine, 2000);
+                }
+                engine->prepare (rate);
+                const auto got = renderScript (*engine);
+                ASSERT_EQ (got.size(), expected.size());
+                double largest = 0.0, worst = 0.0;
+                for (std::size_t i = 0; i < got.size(); ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (got[i]));
+                    ASSERT_NEAR (got[i], expected[i], tolerance) << "sample " << i / 2 << (i % 2 == 0 ? " left" : " right");
+                    largest = std::max (largest, (double) std::abs (got[i]));
+                    worst = std::max (worst, (double) std::abs (got[i] - expected[i]));
+                }
+                EXPECT_GT (largest, 0.01) << "the program sounds";
+                // In practice the two differ by a float rounding step at most.
+                EXPECT_LE (worst, 2.4e-7);
+            }
+        }
+}
+
+TEST (Engine, SkippedSilenceIsBitIdenticalToTheFullTicks)
+{
+    // Notes, then long silences in which the chorus line empties and the shortcut takes over;
+    // parameter changes inside the silences (the glide must run before anything is skipped,
+    // and may stop short of its target); notes again, which hear the LFO and chorus phases
+    // that ran on while nothing sounded. Rendered in uneven blocks, with and without skipping.
+    auto play = [] (bool skip)
     {
-        const auto& preset = vemra::presets()[c.program];
-        SCOPED_TRACE (testing::Message() << preset.name << " at " << c.rate);
-        auto engine = preparedEngine (preset.values, c.earlierRate > 0.0 ? c.earlierRate : c.rate);
-        if (c.earlierRate > 0.0)
+        Params p = vemra::presets()[8].values;   // "Noise Wash": LFO on the cutoff, chorus
+        auto engine = preparedEngine (p);
+        engine->skipSilence = skip;
+        std::vector<float> out;
+        std::array<float, 777> left {}, right {};
+        auto run = [&] (int ticks)
         {
-            for (int note : { 48, 55, 60, 64, 67, 72 })
-                engine->noteOn (note, 0.8f, 0);
-            render (*engine, 2000);
-            engine->prepare (c.rate);
-        }
-        const auto got = renderScript (*engine);
-        const auto expected = renderReference (preset.values, c.rate);
-        ASSERT_EQ (got.size(), expected.size());
-        double largest = 0.0;
-        for (std::size_t i = 0; i < got.size(); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (got[i]));
-            ASSERT_NEAR (got[i], expected[i], 2.0e-7) << "sample " << i / 2 << (i % 2 == 0 ? " left" : " right");
-            largest = std::max (largest, (double) std::abs (got[i]));
-        }
-        EXPECT_GT (largest, 0.01) << "the program sounds";
-    }
+            for (int done = 0; done < ticks;)
+            {
+                const int n = std::min ({ ticks - done, (int) left.size(), 1 + done % 700 });
+                engine->render (left.data(), right.data(), n);
+                out.insert (out.end(), left.begin(), left.begin() + n);
+                out.insert (out.end(), right.begin(), right.begin() + n);
+                done += n;
+            }
+        };
+        engine->noteOn (60, 0.9f, 0);
+        engine->noteOn (67, 0.7f, 0);
+        run (4000);
+        engine->noteOff (60, 0);
+        engine->noteOff (67, 0);
+        run (48000);
+        engine->params = vemra::presets()[3].values;   // "Analog Bass": cutoff 320 glides from 900
+        run (30000);
+        engine->noteOn (48, 1.0f, 0);
+        run (9000);
+        engine->noteOff (48, 0);
+        engine->params[param::rate] = 7.0f;
+        engine->params[param::chorus] = 0.9f;
+        run (40000);
+        engine->noteOn (52, 1.0f, 0);
+        run (9000);
+        if (skip)
+            EXPECT_GT (engine->skippedTicks(), 20000u) << "the silences were skipped";
+        return std::make_tuple (out, engine->lfoPhase, engine->chorus.phase, engine->chorus.mix, engine->smoothed);
+    };
+    const auto full = play (false);
+    const auto skipped = play (true);
+    const auto& a = std::get<0> (full);
+    const auto& b = std::get<0> (skipped);
+    ASSERT_EQ (a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (a[i]), std::bit_cast<std::uint32_t> (b[i])) << "value " << i;
+    EXPECT_EQ (std::get<1> (full), std::get<1> (skipped));
+    EXPECT_EQ (std::get<2> (full), std::get<2> (skipped));
+    EXPECT_EQ (std::get<3> (full), std::get<3> (skipped));
+    EXPECT_EQ (std::get<4> (full), std::get<4> (skipped));
 }
 
 TEST (Engine, ResetEqualsAFreshEngine)
@@ -231,7 +302,7 @@ TEST (Engine, PreparationSetsTheRateAndAGlideOfSixMilliseconds)
         p[param::cutoff] = 20.0f;
         auto engine = preparedEngine (p, c.hostRate);
         EXPECT_EQ (engine->sampleRate, c.expectRate);
-        EXPECT_EQ (engine->chorusBuffer.size(), (std::size_t) (0.1 * c.expectRate) + 2);
+        EXPECT_EQ (engine->chorus.line.size(), (std::size_t) (0.1 * c.expectRate) + 2);
         EXPECT_EQ (engine->smoothed, engine->params);
 
         // One time constant of the glide: 1 - 1/e of the way.

@@ -1,5 +1,5 @@
 #include "EngineTestSupport.h"
-#include "OutputStage.h"
+#include "Decimator.h"
 #include "ReferenceEngine.h"
 #include "Spectrum.h"
 
@@ -12,7 +12,7 @@ using namespace engineTest;
 TEST (Decimator, TapsAreTheWindowedSincSymmetricAndSummingToOne)
 {
     const auto engine = std::make_unique<vemra::Engine>();
-    const auto& taps = engine->firTaps;
+    const auto& taps = engine->decimator.taps;
     const auto expected = reference::decimatorTaps();
     double sum = 0.0;
     for (std::size_t i = 0; i < taps.size(); ++i)
@@ -27,18 +27,14 @@ TEST (Decimator, TapsAreTheWindowedSincSymmetricAndSummingToOne)
 
 TEST (Decimator, ImpulseComesOutEightTicksLaterAndDcPassesUnchanged)
 {
-    const auto engine = std::make_unique<vemra::Engine>();
-    const auto tapsOldestFirst = vemra::oldestFirst (engine->firTaps);
-    vemra::DecimatorLine line {};
-    int write = 0;
+    vemra::Decimator decimator;
+    decimator.reset();
+    const auto& taps = decimator.taps;
     auto tick = [&] (const std::array<double, 4>& steps)
     {
         for (double step : steps)
-        {
-            vemra::pushDecimatorLine (line, write, step);
-            write = (write + 1) % vemra::firLength;
-        }
-        return vemra::decimate (tapsOldestFirst, line, write);
+            decimator.push (step);
+        return decimator.output();
     };
 
     // An impulse in the last step of tick 0 meets tap 4t in tick t.
@@ -46,12 +42,12 @@ TEST (Decimator, ImpulseComesOutEightTicksLaterAndDcPassesUnchanged)
     for (int t = 1; t < 20; ++t)
         out.push_back (tick ({ 0.0, 0.0, 0.0, 0.0 }));
     for (std::size_t t = 0; t < out.size(); ++t)
-        EXPECT_NEAR (out[t], t <= 16 ? engine->firTaps[4 * t] : 0.0, 1.0e-15) << "tick " << t;
+        EXPECT_NEAR (out[t], t <= 16 ? taps[4 * t] : 0.0, 1.0e-15) << "tick " << t;
     EXPECT_EQ (std::max_element (out.begin(), out.end()) - out.begin(), 8);
     EXPECT_NEAR (out[8], 0.22502, 1.0e-5);
 
     double level = 0.0;
-    for (int t = 0; t < 20; ++t)
+    for (int t = 0; t < 200; ++t)
         level = tick ({ 0.7, 0.7, 0.7, 0.7 });
     EXPECT_NEAR (level, 0.7, 1.0e-14);
 }

@@ -234,7 +234,20 @@ struct Engine
 
         for (auto& v : voices)
         {
-            if (v.env.stage == 0) continue;
+            // A voice whose envelope has ended sounds only its fade term until that runs out,
+            // and a voice with neither keeps no last output.
+            if (v.env.stage == 0)
+            {
+                if (v.fadeLeft >= 1)
+                {
+                    const double fade = v.fadeLeft * v.fadeFrom / std::max (0.004 * rate, 1.0);
+                    --v.fadeLeft;
+                    for (double& a : acc) a += fade;
+                    v.lastOut = fade;
+                }
+                if (v.fadeLeft == 0) v.lastOut = 0.0;
+                continue;
+            }
             const float e = v.env.tick (params[param::attack], params[param::decay], P[param::sustain], rate);
             const auto ch = (size_t) v.channel;
 
@@ -298,7 +311,7 @@ struct Engine
                 out = in * a + fade;
                 acc[step] += out;
             }
-            v.lastOut = out;
+            v.lastOut = v.env.stage == 0 && v.fadeLeft == 0 ? 0.0 : out;
         }
 
         const double drive = P[param::drive];

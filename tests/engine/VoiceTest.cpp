@@ -239,3 +239,76 @@ TEST (VoiceSteal, FadeStartsAtTheOldOutputAndEndsAfterFourMilliseconds)
         EXPECT_NEAR (engine->voices[0].lastOut, 0.0, 1.0e-5);
     }
 }
+
+TEST (VoiceSteal, FadeRunsOutAfterAShortNewNoteEnds)
+{
+    // The new note on the stolen voice ends long before its 192-tick fade: no attack, a
+    // release of 0.31 ms and a note-off after 1 ms. The fade must still fall one slope per
+    // tick to 0, and the finished voice must keep no last output.
+    Params p = vemra::presets()[11].values;
+    p[param::attack] = 0.0f;
+    p[param::release] = 0.31f;
+    auto engine = preparedEngine (p);
+    for (int i = 0; i < 8; ++i)
+        engine->noteOn (48 + 3 * i, 1.0f, 0);
+    render (*engine, 4800);
+
+    engine->noteOn (90, 1.0f, 0);
+    ASSERT_EQ (engine->voices[0].note, 90);
+    const double from = engine->voices[0].fadeFrom;
+    ASSERT_GT (std::abs (from), 0.01);
+    const double slope = std::abs (from) / 192.0;
+
+    int idleFrom = -1;
+    double previous = 0.0;
+    for (int tick = 0; tick < 300; ++tick)
+    {
+        if (tick == 48)
+            engine->noteOff (90, 0);
+        engine->tick();
+        const auto& voice = engine->voices[0];
+        if (voice.isActive())
+            continue;
+        // From the tick in which the envelope ended, the voice's output is its fade term alone,
+        // one slope less each tick; once the fade is over the voice keeps no last output.
+        if (voice.fadeLeft == 0)
+        {
+            ASSERT_EQ (voice.lastOut, 0.0) << "tick " << tick;
+            continue;
+        }
+        ASSERT_NEAR (voice.lastOut, (192 - tick) * from / 192.0, 1.0e-12) << "tick " << tick;
+        if (idleFrom >= 0)
+            ASSERT_LE (std::abs (voice.lastOut - previous), slope * (1.0 + 1.0e-9)) << "tick " << tick;
+        else
+            idleFrom = tick;
+        previous = voice.lastOut;
+    }
+    ASSERT_GT (idleFrom, 48);
+    ASSERT_LT (idleFrom, 150) << "the envelope ends while the fade still runs";
+    EXPECT_EQ (engine->voices[0].lastOut, 0.0);
+    EXPECT_EQ (engine->voices[0].fadeLeft, 0);
+}
+
+TEST (VoiceSteal, NewNoteOnAStillFadingFreeVoiceFadesFromItsLastOutput)
+{
+    Params p = vemra::presets()[11].values;
+    p[param::attack] = 0.0f;
+    p[param::release] = 0.31f;
+    auto engine = preparedEngine (p);
+    for (int i = 0; i < 8; ++i)
+        engine->noteOn (48 + 3 * i, 1.0f, 0);
+    render (*engine, 4800);
+    engine->noteOn (90, 1.0f, 0);
+    render (*engine, 48);
+    engine->noteOff (90, 0);
+    render (*engine, 40);
+    ASSERT_FALSE (engine->voices[0].isActive());
+    ASSERT_GT (engine->voices[0].fadeLeft, 0);
+
+    // Voice 0 is the only free one; its last output is what is left of the fade.
+    const double left = engine->voices[0].lastOut;
+    ASSERT_NE (left, 0.0);
+    engine->noteOn (30, 1.0f, 0);
+    ASSERT_EQ (engine->voices[0].note, 30);
+    EXPECT_EQ (engine->voices[0].fadeFrom, left);
+}

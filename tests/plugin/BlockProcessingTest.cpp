@@ -1,5 +1,7 @@
 #include "AllocationCounter.h"
 #include "ProcessorFixture.h"
+#include "../engine/ReferenceEngine.h"
+#include "Presets.h"
 
 #include <cmath>
 
@@ -229,13 +231,39 @@ TEST (BlockProcessing, HostBlockSizeDoesNotChangeTheOutput)
     Prepared reference (1);
     const auto expected = render (reference.processor, events, 9000, 4096);
 
-    for (int blockSize : { 1, 7, 64, 512 })
+    for (int blockSize : { 1, 2, 7, 64, 255, 256, 257, 512, 1000, 4095 })
     {
         SCOPED_TRACE (blockSize);
         Prepared prepared (1);
         const auto out = render (prepared.processor, events, 9000, blockSize);
         EXPECT_EQ (out.left, expected.left);
         EXPECT_EQ (out.right, expected.right);
+    }
+
+    // And the sound is the plain reference engine's, fed the same messages at the same
+    // samples: notes (velocity 100 of 127), the wheel, the pedal.
+    reference::Engine plain;
+    plain.params = vemra::presets()[1].values;
+    plain.prepare (rate);
+    std::size_t next = 0;
+    for (int j = 0; j < 9000; ++j)
+    {
+        for (; next < events.size() && events[next].position == j; ++next)
+        {
+            const auto& m = events[next].message;
+            const int channel = m.getChannel() - 1;
+            if (m.isNoteOn())
+                plain.noteOn (m.getNoteNumber(), m.getFloatVelocity(), channel);
+            else if (m.isNoteOff())
+                plain.noteOff (m.getNoteNumber(), channel);
+            else if (m.isPitchWheel())
+                plain.bend[(std::size_t) channel] = (float) (m.getPitchWheelValue() - 8192) / 8192.0f;
+            else if (m.isController())
+                plain.controller (channel, m.getControllerNumber(), m.getControllerValue());
+        }
+        const auto s = plain.tick();
+        ASSERT_NEAR (expected.left[(std::size_t) j], s[0], 1.0e-5) << j;
+        ASSERT_NEAR (expected.right[(std::size_t) j], s[1], 1.0e-5) << j;
     }
 }
 

@@ -1,6 +1,8 @@
-#include "OutputStage.h"
+#include "Decimator.h"
 
 #include "EngineConstants.h"
+
+#include <cmath>
 
 namespace vemra
 {
@@ -11,16 +13,20 @@ FirTaps buildDecimatorTaps()
     constexpr double cutoff = 0.225;
     constexpr double span = firLength - 1;
 
+    // The first half and the centre from the formula, the second half mirrored, so that the
+    // folded sum's pairs share one tap exactly.
     FirTaps taps {};
-    double sum = 0.0;
-    for (int i = 0; i < firLength; ++i)
+    for (int i = 0; i <= firCentre; ++i)
     {
         const double window = 0.42 - 0.5 * std::cos (twoPi * i / span) + 0.08 * std::cos (2.0 * twoPi * i / span);
         const int offset = i - firCentre;
         const double sinc = offset == 0 ? cutoff : std::sin (cutoff * pi * offset) / (pi * offset);
         taps[(std::size_t) i] = window * sinc;
-        sum += taps[(std::size_t) i];
+        taps[(std::size_t) (firLength - 1 - i)] = taps[(std::size_t) i];
     }
+    double sum = 0.0;
+    for (const double tap : taps)
+        sum += tap;
     for (double& tap : taps)
         tap /= sum;
     return taps;

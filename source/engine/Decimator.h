@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+namespace vemra
+{
+
+// 65 taps of a Blackman-windowed sinc with its cutoff at 0.45 times the output rate. The
+// taps are symmetric, so the delay is 32 steps, exactly 8 ticks: the latency the plug-in
+// reports. Normalised to sum to 1, so the decimator passes DC unchanged.
+constexpr int firLength = 65;
+constexpr int firCentre = (firLength - 1) / 2;
+using FirTaps = std::array<double, firLength>;
+FirTaps buildDecimatorTaps();
+
+// The decimation filter from the step rate to the output rate: takes the four steps of a
+// tick and gives one output sample from the latest 65. The steps lie in one straight line
+// that slides along a buffer, written once each; when the buffer is full the latest 64 move
+// back to its start, so the sum never wraps. The taps' symmetry halves the products.
+class Decimator
+{
+public:
+    // Tap k meets the step k steps before the newest.
+    const FirTaps taps = buildDecimatorTaps();
+
+    void reset()
+    {
+        line.fill (0.0);
+        end = firLength;
+        zeroRun = firLength;
+    }
+
+    void push (double step)
+    {
+        if (end == line.size())
+        {
+            for (std::size_t i = 0; i + 1 < firLength; ++i)
+                line[i] = line[end - (firLength - 1) + i];
+            end = firLength - 1;
+        }
+        line[end++] = step;
+        zeroRun = step == 0.0 ? (zeroRun < firLength ? zeroRun + 1 : zeroRun) : 0;
+    }
+
+    // The output sample for the latest 65 steps, in four interleaved partial sums.
+    double output() const
+    {
+        const double* oldest = line.data() + end - firLength;
+        const double* newest = line.data() + end - 1;
+        std::array<double, 4> partial {};
+        for (int k = 0; k < firCentre; k += 4)
+            for (int p = 0; p < 4; ++p)
+                partial[(std::size_t) p] += taps[(std::size_t) (k + p)] * (newest[-(k + p)] + oldest[k + p]);
+        return ((partial[0] + partial[1]) + (partial[2] + partial[3])) + taps[firCentre] * oldest[firCentre];
+    }
+
+    // True when the latest 65 steps are all 0: the output is then exactly 0 until a step
+    // that is not arrives.
+    bool holdsOnlyZeros() const { return zeroRun >= firLength; }
+
+    // The latest 65 steps after the overdrive, oldest first.
+    std::span<const double, firLength> history() const
+    {
+        return std::span<const double, firLength> (line.data() + end - firLength, firLength);
+    }
+
+private:
+    static constexpr std::size_t lineLength = 4 * firLength;
+    std::array<double, lineLength> line {};
+    std::size_t end = firLength;
+    std::size_t zeroRun = firLength;
+};
+
+static_assert (firCentre % 4 == 0, "the folded sum runs in groups of four taps");
+
+} // namespace vemra

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "Simd.h"
+
+namespace vemra::fastmath
+{
+
+// Exponential, hyperbolic tangent, tangent and sine for the engine's hot paths, written once
+// for plain doubles and for lanes of doubles (T is double or simd::F64<N>). Each is accurate
+// to a few units in the last place over the ranges the engine uses (the tests hold them to
+// the standard library), so they change the sound by nothing a float output can show. No
+// library calls, no table look-ups: the lanes run in vector registers throughout.
+
+using simd::bitsOf;
+using simd::fromBits;
+
+// 1.5 * 2^52: adding and subtracting it rounds a double below 2^51 to the nearest integer,
+// and leaves that integer in the low bits of the sum's pattern.
+constexpr double roundingShift = 0x1.8p52;
+
+// ln 2 split so that k * ln2High is exact for every |k| < 2^11.
+constexpr double ln2High = 6.93147180369123816490e-01;
+constexpr double ln2Low = 1.90821492927058770002e-10;
+constexpr double ln2 = 0.69314718055994530942;
+constexpr double log2e = 1.44269504088896338700;
+
+// e^r - 1 for |r| <= ln(2) / 2: the Taylor series to r^12 (the first term left out is below
+// 5e-16 of the result), its inner polynomial evaluated in Estrin's scheme for a short chain.
+template <typename T>
+VEMRA_INLINE T expm1Reduced (T r)
+{
+    constexpr double a0 = 1.0, a1 = 1.0 / 2, a2 = 1.0 / 6, a3 = 1.0 / 24, a4 = 1.0 / 120, a5 = 1.0 / 720,
+                     a6 = 1.0 / 5040, a7 = 1.0 / 40320, a8 = 1.0 / 362880, a9 = 1.0 / 3628800,
+                     a10 = 1.0 / 39916800, a11 = 1.0 / 479001600;
+    const T r2 = r * r;
+    const T r4 = r2 * r2;
+    const T r8 = r4 * r4;
+    const T e0 = a0 + a1 * r, e1 = a2 + a3 * r, e2 = a4 + a5 * r, e3 = a6 + a7 * r, e4 = a8 + a9 * r, e5 = a10 + a11 * r;
+    const T f0 = e0 + e1 * r2, f1 = e2 + e3 * r2, f2 = e4 + e5 * r2;
+    return r * ((f0 + f1 * r4) + f2 * r8);
+}
+
+// 2^k for the integer k held in the low bits of the pattern of k + roundingShift.
+template <typename T, typename U>
+VEMRA_INLINE T powerOfTwo (U shiftedBits)
+{
+    const U k = shiftedBits - bitsOf (roundingShift);
+    return fromBits ((k + 1023) << 52);
+}
+
+// 2^k and e^r - 1 with e^y = 2^k e^r, for |y| below about 700.
+template <typename T>
+VEMRA_INLINE void reduceExp (T y, T& scale, T& p)
+{
+    const T shifted = y * log2e + roundingShift;
+    const T k = shifted - roundingShift;
+    const T r = (y - k * ln2High) - k * ln2Low;
+    scale = powerOfTwo<T> (bitsOf (shifted));
+    p = expm1Reduced (r);
+}
+
+template <typename T>
+VEMRA_INLINE T exp (T y)
+{
+    T scale, p;
+    reduceExp (y, scale, p);
+    return scale + scale * p;
+}
+
+// e^y - 1 without losing the relative accuracy near y = 0.
+template <typename T>
+VEMRA_INLINE T expm1 (T y)
+{
+    T scale, p;
+    reduceExp (y, scale, p);
+    return (scale - 1.0) + scale * p;
+}
+
+template <typename T>
+VEMRA_INLINE T exp2 (T x)
+{
+    const T shifted = x + roundingShift;
+    const T k = shifted - roundingShift;
+    const T scale = powerOfTwo<T> (bitsOf (shifted));
+    const T p = expm1Reduced ((x - k) * ln2);
+    return scale + scale * p;
+}
+
+// tanh x = (e^2|x| - 1) / (e^2|x| + 1) with the sign of x. Beyond |x| = 20 the quotient is 1
+// in double precision, so the argument stops there and the exponential cannot overflow.
+template <typename T>
+VEMRA_INLINE T tanh (T x)
+{
+    constexpr std::uint64_t signBit = 0x8000000000000000ull;
+    const auto bits = bitsOf (x);
+    T a = fromBits (bits & ~signBit);
+    a = a > 20.0 ? T {} + 20.0 : a;
+    const T e = expm1 (a + a);
+    const T t = e / (e + 2.0);
+    return fromBits (bitsOf (t) | (bits & signBit));
+}
+
+// tan z for 0 <= z <= 0.34 (a quarter of pi times 0.43, the highest cutoff per step rate),
+// as the quotient of the sine and cosine series, each to well below 1e-17 there.
+template <typename T>
+VEMRA_INLINE T tanSmall (T z)
+{
+    const T z2 = z * z;
+    const T s = z * (1.0 + z2 * (-1.0 / 6 + z2 * (1.0 / 120 + z2 * (-1.0 / 5040 + z2 * (1.0 / 362880 + z2 * (-1.0 / 39916800 + z2 * (1.0 / 6227020800.0)))))));
+    const T c = 1.0 + z2 * (-1.0 / 2 + z2 * (1.0 / 24 + z2 * (-1.0 / 720 + z2 * (1.0 / 40320 + z2 * (-1.0 / 3628800 + z2 * (1.0 / 479001600 + z2 * (-1.0 / 87178291200.0)))))));
+    return s / c;
+}
+
+// sin x for 0 <= x < 2^20: reduced by multiples of pi / 2 in three exact parts, then the
+// sine or cosine series on [-pi / 4, pi / 4].
+inline double sin (double x)
+{
+    constexpr double twoOverPi = 6.36619772367581382433e-01;
+    constexpr double halfPi1 = 1.57079632673412561417e+00;
+    constexpr double halfPi2 = 6.07710050630396597660e-11;
+    constexpr double halfPi3 = 2.02226624871116645580e-21;
+    const double shifted = x * twoOverPi + roundingShift;
+    const double k = shifted - roundingShift;
+    const auto quadrant = (bitsOf (shifted) - bitsOf (roundingShift)) & 3;
+    const double r = ((x - k * halfPi1) - k * halfPi2) - k * halfPi3;
+    const double r2 = r * r;
+    double v;
+    if ((quadrant & 1) == 0)
+        v = r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0 + r2 * (1.0 / 355687428096000.0))))))));
+    else
+        v = 1.0 + r2 * (-1.0 / 2 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600 + r2 * (-1.0 / 87178291200.0 + r2 * (1.0 / 20922789888000.0))))))));
+    return quadrant >= 2 ? -v : v;
+}
+
+} // namespace vemra::fastmath

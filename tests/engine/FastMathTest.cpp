@@ -1,0 +1,74 @@
+#include "FastMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    namespace fm = vemra::fastmath;
+    using Pair = vemra::simd::F64<2>;
+
+    // Worst error over an evenly sampled range against the standard library, relative to
+    // the larger of |exact| and `floor` (near a zero of the function, what matters is the
+    // error next to the values around it). Each point goes through the plain form and, in
+    // the second lane, through the vector form.
+    template <typename Fast, typename Exact>
+    double worstError (double from, double to, double floor, Fast fast, Exact exact)
+    {
+        constexpr int points = 200001;
+        double worst = 0.0;
+        for (int i = 0; i < points; ++i)
+        {
+            const double x = from + (to - from) * i / (points - 1);
+            const double want = exact (x);
+            const Pair lanes = fast (Pair { 0.0, x });
+            for (const double got : { (double) fast (x), lanes[1] })
+                worst = std::max (worst, std::abs (got - want) / std::max (std::abs (want), floor));
+        }
+        return worst;
+    }
+} // namespace
+
+TEST (FastMath, MatchesTheStandardLibraryOverTheRangesTheEngineUses)
+{
+    // Far below single precision (6e-8): the engine's float output cannot show the difference.
+    constexpr double bound = 1.0e-14;
+    struct Case { const char* what; double from, to, floor; double worst; };
+    const Case cases[] {
+        // Envelope curves: e^(-3p) for p in [0, 1].
+        { "exp", -3.0, 0.0, 0.0, worstError (-3.0, 0.0, 0.0, [] (auto x) { return fm::exp (x); }, [] (double x) { return std::exp (x); }) },
+        { "exp wide", -40.0, 40.0, 0.0, worstError (-40.0, 40.0, 0.0, [] (auto x) { return fm::exp (x); }, [] (double x) { return std::exp (x); }) },
+        // Pitch and cutoff: octaves within about +-20.
+        { "exp2", -25.0, 25.0, 0.0, worstError (-25.0, 25.0, 0.0, [] (auto x) { return fm::exp2 (x); }, [] (double x) { return std::exp2 (x); }) },
+        { "expm1", -1.0, 1.0, 0.0, worstError (-1.0, 1.0, 0.0, [] (auto x) { return fm::expm1 (x); }, [] (double x) { return std::expm1 (x); }) },
+        // The saturators: any argument; tiny ones keep their relative accuracy.
+        { "tanh", -30.0, 30.0, 0.0, worstError (-30.0, 30.0, 0.0, [] (auto x) { return fm::tanh (x); }, [] (double x) { return std::tanh (x); }) },
+        { "tanh small", -1.0e-6, 1.0e-6, 0.0, worstError (-1.0e-6, 1.0e-6, 0.0, [] (auto x) { return fm::tanh (x); }, [] (double x) { return std::tanh (x); }) },
+        // The prewarped cutoff: pi * cutoff / step rate up to a quarter of pi times 0.43.
+        { "tan", 1.0e-5, 0.34, 0.0, worstError (1.0e-5, 0.34, 0.0, [] (auto x) { return fm::tanSmall (x); }, [] (double x) { return std::tan (x); }) },
+    };
+    for (const Case& c : cases)
+        EXPECT_LT (c.worst, bound) << c.what << " on [" << c.from << ", " << c.to << "]";
+
+    // LFO and chorus sweep: 2 pi times a phase in [0, 1.25), absolute error against values of
+    // size 1.
+    double worstSin = 0.0;
+    for (int i = 0; i <= 1000000; ++i)
+    {
+        const double x = 2.0 * 3.141592653589793 * 1.25 * i / 1000000;
+        worstSin = std::max (worstSin, std::abs (fm::sin (x) - std::sin (x)));
+    }
+    EXPECT_LT (worstSin, 1.0e-15);
+}
+
+TEST (FastMath, TanhKeepsSignsZerosLimitsAndNotANumber)
+{
+    EXPECT_EQ (fm::tanh (1000.0), 1.0);
+    EXPECT_EQ (fm::tanh (-1000.0), -1.0);
+    EXPECT_EQ (fm::tanh (0.0), 0.0);
+    EXPECT_TRUE (std::signbit (fm::tanh (-0.0)));
+    EXPECT_FALSE (std::signbit (fm::tanh (0.0)));
+    EXPECT_TRUE (std::isnan (fm::tanh (std::nan (""))));
+    EXPECT_EQ (fm::tanh (5.0e-324), 5.0e-324);
+}
