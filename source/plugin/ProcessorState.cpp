@@ -20,4 +20,5 @@ void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const int stored = state.getProperty ("program", 0);
     currentProgram.store (juce::jlimit (0, getNumPrograms() - 1, stored));
+    stateRestored.store (true);
 }

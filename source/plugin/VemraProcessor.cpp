@@ -65,6 +65,8 @@ void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     snapshotParameters();
+    if (stateRestored.exchange (false))
+        engine.smoothed = engine.params;
 
     int position = 0;
     float peak = 0.0f;

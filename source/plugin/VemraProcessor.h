@@ -57,6 +57,10 @@ public:
     std::atomic<int> currentProgram { 0 };
     std::atomic<float> outputPeak { 0.0f };
     std::atomic<bool> panicRequested { false };
+
+    // Set by a state restore: the next block starts the engine at the restored values instead of
+    // gliding to them, so a project opens with its own sound from the first sample.
+    std::atomic<bool> stateRestored { false };
     vemra::Engine engine;
     std::array<std::atomic<float>*, vemra::numParams> rawValues {};
 

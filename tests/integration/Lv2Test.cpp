@@ -156,10 +156,9 @@ TEST_F (Lv2AgainstVst3, RendersTheSameSamplesForTheDefaultProgram)
 }
 
 // JUCE's LV2 host prepares a plug-in by creating it anew and restoring its state afterwards,
-// so the processor is prepared with its default values and glides from them to the program's
-// for the first few milliseconds (the LFO phase keeps the difference). This passes once the
-// processor takes a restored state without gliding; until then it is switched off.
-TEST_F (Lv2AgainstVst3, DISABLED_RendersTheSameSamplesForEveryFactoryProgram)
+// so the processor is prepared with its default values; it must take the restored program at
+// once rather than glide to it, or the first milliseconds (and the LFO phase) differ.
+TEST_F (Lv2AgainstVst3, RendersTheSameSamplesForEveryFactoryProgram)
 {
     for (int program = 0; program < (int) vemra::numPresets; ++program)
         expectSameRender (program);

@@ -87,3 +87,22 @@ TEST (State, UnreadableBlobsLeaveEverythingUntouched)
     processor.setStateInformation (nullptr, 0);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
 }
+
+TEST (State, RestoredValuesSoundFromTheFirstBlockWithoutGliding)
+{
+    VemraProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    restore (processor, stateBlob ("<VemraZivoState program=\"0\"><PARAM id=\"cutoff\" value=\"500\"/></VemraZivoState>"));
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.engine.smoothed[vemra::param::cutoff], 500.0f);
+
+    // A knob moved afterwards still glides.
+    testSupport::setValue (processor, "cutoff", 4000.0f);
+    processor.processBlock (buffer, midi);
+    EXPECT_GT (processor.engine.smoothed[vemra::param::cutoff], 500.0f);
+    EXPECT_LT (processor.engine.smoothed[vemra::param::cutoff], 3900.0f);
+}
