@@ -90,7 +90,8 @@ bool pathSupported (simd::Path path)
             return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
                    && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw");
         case Path::avx2:
-            return __builtin_cpu_supports ("avx2");
+            // The kernel's hyperbolic tangent uses fused multiply-adds on this path.
+            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
         case Path::sse2:
         default:
             return true;
