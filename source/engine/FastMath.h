@@ -42,10 +42,10 @@ constexpr double ln2Low = 1.90821492927058770002e-10;
 constexpr double ln2 = 0.69314718055994530942;
 constexpr double log2e = 1.44269504088896338700;
 
-// e^r - 1 for |r| <= ln(2) / 2: the Taylor series to r^12 (the first term left out is below
-// 5e-16 of the result), its inner polynomial evaluated in Estrin's scheme for a short chain.
+// (e^r - 1) / r for |r| <= ln(2) / 2: the Taylor series to r^11 (the first term left out is
+// below 5e-16 of the result), evaluated in Estrin's scheme for a short chain.
 template <bool Fused, typename T>
-VEMRA_INLINE T expm1Reduced (T r)
+VEMRA_INLINE T expm1Quotient (T r)
 {
     constexpr double a0 = 1.0, a1 = 1.0 / 2, a2 = 1.0 / 6, a3 = 1.0 / 24, a4 = 1.0 / 120, a5 = 1.0 / 720,
                      a6 = 1.0 / 5040, a7 = 1.0 / 40320, a8 = 1.0 / 362880, a9 = 1.0 / 3628800,
@@ -57,8 +57,12 @@ VEMRA_INLINE T expm1Reduced (T r)
     const T e0 = mulAdd<Fused> (c (a1), r, c (a0)), e1 = mulAdd<Fused> (c (a3), r, c (a2)), e2 = mulAdd<Fused> (c (a5), r, c (a4)),
             e3 = mulAdd<Fused> (c (a7), r, c (a6)), e4 = mulAdd<Fused> (c (a9), r, c (a8)), e5 = mulAdd<Fused> (c (a11), r, c (a10));
     const T f0 = mulAdd<Fused> (e1, r2, e0), f1 = mulAdd<Fused> (e3, r2, e2), f2 = mulAdd<Fused> (e5, r2, e4);
-    return r * mulAdd<Fused> (f2, r8, mulAdd<Fused> (f1, r4, f0));
+    return mulAdd<Fused> (f2, r8, mulAdd<Fused> (f1, r4, f0));
 }
+
+// e^r - 1 for |r| <= ln(2) / 2.
+template <bool Fused, typename T>
+VEMRA_INLINE T expm1Reduced (T r) { return r * expm1Quotient<Fused> (r); }
 
 // 2^k for the integer k held in the low bits of the pattern of k + roundingShift.
 template <typename T, typename U>
@@ -115,8 +119,17 @@ VEMRA_INLINE T tanh (T x)
     const auto bits = bitsOf (x);
     T a = fromBits (bits & ~signBit);
     a = a > 20.0 ? T {} + 20.0 : a;
-    const T e = expm1<Fused> (a + a);
-    const T t = e / (e + 2.0);
+    // e^2a = 2^k e^r as in reduceExp, with the doubling folded into the first product (it is
+    // exact either way). Numerator and denominator each come from the series in one step:
+    // 2^k r is exact, so 2^k r q + (2^k -+ 1) rounds once where fused.
+    const T y = a + a;
+    const T shifted = mulAdd<Fused> (a, T {} + 2.0 * log2e, T {} + roundingShift);
+    const T k = shifted - roundingShift;
+    const T r = mulAdd<Fused> (-k, T {} + ln2Low, mulAdd<Fused> (-k, T {} + ln2High, y));
+    const T scale = powerOfTwo<T> (bitsOf (shifted));
+    const T q = expm1Quotient<Fused> (r);
+    const T scaledR = scale * r;
+    const T t = mulAdd<Fused> (scaledR, q, scale - 1.0) / mulAdd<Fused> (scaledR, q, scale + 1.0);
     return fromBits (bitsOf (t) | (bits & signBit));
 }
 
