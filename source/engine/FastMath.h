@@ -133,14 +133,30 @@ VEMRA_INLINE T tanh (T x)
     return fromBits (bitsOf (t) | (bits & signBit));
 }
 
-// tan z for 0 <= z <= 0.34 (a quarter of pi times 0.43, the highest cutoff per step rate),
-// as the quotient of the sine and cosine series, each to well below 1e-17 there.
-template <typename T>
+// sin z and cos z for 0 <= z <= 0.34 (a quarter of pi times 0.43, the highest cutoff per
+// step rate), each series to well below 1e-17 there, in Estrin's scheme in z^2.
+template <bool Fused, typename T>
+VEMRA_INLINE void sinCosSmall (T z, T& sine, T& cosine)
+{
+    auto c = [] (double x) { return T {} + x; };
+    const T w = z * z;
+    const T w2 = w * w;
+    const T w4 = w2 * w2;
+    const T s01 = mulAdd<Fused> (c (-1.0 / 6), w, c (1.0)), s23 = mulAdd<Fused> (c (-1.0 / 5040), w, c (1.0 / 120)),
+            s45 = mulAdd<Fused> (c (-1.0 / 39916800), w, c (1.0 / 362880));
+    const T s46 = mulAdd<Fused> (c (1.0 / 6227020800.0), w2, s45);
+    sine = z * mulAdd<Fused> (s46, w4, mulAdd<Fused> (s23, w2, s01));
+    const T c01 = mulAdd<Fused> (c (-1.0 / 2), w, c (1.0)), c23 = mulAdd<Fused> (c (-1.0 / 720), w, c (1.0 / 24)),
+            c45 = mulAdd<Fused> (c (-1.0 / 3628800), w, c (1.0 / 40320)), c67 = mulAdd<Fused> (c (-1.0 / 87178291200.0), w, c (1.0 / 479001600));
+    cosine = mulAdd<Fused> (mulAdd<Fused> (c67, w2, c45), w4, mulAdd<Fused> (c23, w2, c01));
+}
+
+// tan z for 0 <= z <= 0.34.
+template <bool Fused = false, typename T>
 VEMRA_INLINE T tanSmall (T z)
 {
-    const T z2 = z * z;
-    const T s = z * (1.0 + z2 * (-1.0 / 6 + z2 * (1.0 / 120 + z2 * (-1.0 / 5040 + z2 * (1.0 / 362880 + z2 * (-1.0 / 39916800 + z2 * (1.0 / 6227020800.0)))))));
-    const T c = 1.0 + z2 * (-1.0 / 2 + z2 * (1.0 / 24 + z2 * (-1.0 / 720 + z2 * (1.0 / 40320 + z2 * (-1.0 / 3628800 + z2 * (1.0 / 479001600 + z2 * (-1.0 / 87178291200.0)))))));
+    T s, c;
+    sinCosSmall<Fused> (z, s, c);
     return s / c;
 }
 

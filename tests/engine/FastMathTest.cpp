@@ -88,6 +88,7 @@ TEST (FastMath, FusedMultiplyAddFormsMatchTheStandardLibraryToo)
     EXPECT_LT (worst (-25.0, 25.0, [] (Pair x) { return fm::exp2<true> (x); }, [] (double x) { return std::exp2 (x); }), bound) << "exp2";
     EXPECT_LT (worst (-30.0, 30.0, [] (Pair x) { return fm::tanh<true> (x); }, [] (double x) { return std::tanh (x); }), bound) << "tanh";
     EXPECT_LT (worst (-1.0e-6, 1.0e-6, [] (Pair x) { return fm::tanh<true> (x); }, [] (double x) { return std::tanh (x); }), bound) << "tanh small";
+    EXPECT_LT (worst (1.0e-5, 0.34, [] (Pair x) { return fm::tanSmall<true> (x); }, [] (double x) { return std::tan (x); }), bound) << "tan";
     const Pair edges = fm::tanh<true> (Pair { -0.0, 1000.0 });
     EXPECT_TRUE (std::signbit (edges[0]) && edges[0] == 0.0);
     EXPECT_EQ (edges[1], 1.0);
