@@ -78,7 +78,7 @@ VEMRA_INLINE void reduceExp (T y, T& scale, T& p)
 {
     const T shifted = mulAdd<Fused> (y, T {} + log2e, T {} + roundingShift);
     const T k = shifted - roundingShift;
-    const T r = mulAdd<Fused> (-k, T {} + ln2Low, mulAdd<Fused> (-k, T {} + ln2High, y));
+    const T r = mulAdd<Fused> (k, T {} - ln2Low, mulAdd<Fused> (k, T {} - ln2High, y));
     scale = powerOfTwo<T> (bitsOf (shifted));
     p = expm1Reduced<Fused> (r);
 }
@@ -125,7 +125,7 @@ VEMRA_INLINE T tanh (T x)
     const T y = a + a;
     const T shifted = mulAdd<Fused> (a, T {} + 2.0 * log2e, T {} + roundingShift);
     const T k = shifted - roundingShift;
-    const T r = mulAdd<Fused> (-k, T {} + ln2Low, mulAdd<Fused> (-k, T {} + ln2High, y));
+    const T r = mulAdd<Fused> (k, T {} - ln2Low, mulAdd<Fused> (k, T {} - ln2High, y));
     const T scale = powerOfTwo<T> (bitsOf (shifted));
     const T q = expm1Quotient<Fused> (r);
     const T scaledR = scale * r;
