@@ -2,6 +2,8 @@
 
 #include "Simd.h"
 
+#include <type_traits>
+
 namespace vemra::fastmath
 {
 
@@ -14,6 +16,22 @@ namespace vemra::fastmath
 using simd::bitsOf;
 using simd::fromBits;
 
+// a * b + c. With Fused, for lanes, one fused multiply-add rounded once: a shorter chain of
+// dependent operations, for callers built for an instruction set that has it (the voice
+// kernel's AVX2 and AVX-512 copies). These helpers are compiled without target options, so
+// the instruction is named directly: an intrinsic would not inline into them.
+template <bool Fused, typename T>
+VEMRA_INLINE T mulAdd (T a, T b, T c)
+{
+    if constexpr (Fused && ! std::is_same_v<T, double>)
+    {
+        asm ("vfmadd231pd %2, %1, %0" : "+v" (c) : "v" (a), "v" (b));
+        return c;
+    }
+    else
+        return a * b + c;
+}
+
 // 1.5 * 2^52: adding and subtracting it rounds a double below 2^51 to the nearest integer,
 // and leaves that integer in the low bits of the sum's pattern.
 constexpr double roundingShift = 0x1.8p52;
@@ -24,10 +42,10 @@ constexpr double ln2Low = 1.90821492927058770002e-10;
 constexpr double ln2 = 0.69314718055994530942;
 constexpr double log2e = 1.44269504088896338700;
 
-// e^r - 1 for |r| <= ln(2) / 2: the Taylor series to r^12 (the first term left out is below
-// 5e-16 of the result), its inner polynomial evaluated in Estrin's scheme for a short chain.
-template <typename T>
-VEMRA_INLINE T expm1Reduced (T r)
+// (e^r - 1) / r for |r| <= ln(2) / 2: the Taylor series to r^11 (the first term left out is
+// below 5e-16 of the result), evaluated in Estrin's scheme for a short chain.
+template <bool Fused, typename T>
+VEMRA_INLINE T expm1Quotient (T r)
 {
     constexpr double a0 = 1.0, a1 = 1.0 / 2, a2 = 1.0 / 6, a3 = 1.0 / 24, a4 = 1.0 / 120, a5 = 1.0 / 720,
                      a6 = 1.0 / 5040, a7 = 1.0 / 40320, a8 = 1.0 / 362880, a9 = 1.0 / 3628800,
@@ -35,10 +53,16 @@ VEMRA_INLINE T expm1Reduced (T r)
     const T r2 = r * r;
     const T r4 = r2 * r2;
     const T r8 = r4 * r4;
-    const T e0 = a0 + a1 * r, e1 = a2 + a3 * r, e2 = a4 + a5 * r, e3 = a6 + a7 * r, e4 = a8 + a9 * r, e5 = a10 + a11 * r;
-    const T f0 = e0 + e1 * r2, f1 = e2 + e3 * r2, f2 = e4 + e5 * r2;
-    return r * ((f0 + f1 * r4) + f2 * r8);
+    auto c = [] (double x) { return T {} + x; };
+    const T e0 = mulAdd<Fused> (c (a1), r, c (a0)), e1 = mulAdd<Fused> (c (a3), r, c (a2)), e2 = mulAdd<Fused> (c (a5), r, c (a4)),
+            e3 = mulAdd<Fused> (c (a7), r, c (a6)), e4 = mulAdd<Fused> (c (a9), r, c (a8)), e5 = mulAdd<Fused> (c (a11), r, c (a10));
+    const T f0 = mulAdd<Fused> (e1, r2, e0), f1 = mulAdd<Fused> (e3, r2, e2), f2 = mulAdd<Fused> (e5, r2, e4);
+    return mulAdd<Fused> (f2, r8, mulAdd<Fused> (f1, r4, f0));
 }
+
+// e^r - 1 for |r| <= ln(2) / 2.
+template <bool Fused, typename T>
+VEMRA_INLINE T expm1Reduced (T r) { return r * expm1Quotient<Fused> (r); }
 
 // 2^k for the integer k held in the low bits of the pattern of k + roundingShift.
 template <typename T, typename U>
@@ -49,65 +73,90 @@ VEMRA_INLINE T powerOfTwo (U shiftedBits)
 }
 
 // 2^k and e^r - 1 with e^y = 2^k e^r, for |y| below about 700.
-template <typename T>
+template <bool Fused, typename T>
 VEMRA_INLINE void reduceExp (T y, T& scale, T& p)
 {
-    const T shifted = y * log2e + roundingShift;
+    const T shifted = mulAdd<Fused> (y, T {} + log2e, T {} + roundingShift);
     const T k = shifted - roundingShift;
-    const T r = (y - k * ln2High) - k * ln2Low;
+    const T r = mulAdd<Fused> (k, T {} - ln2Low, mulAdd<Fused> (k, T {} - ln2High, y));
     scale = powerOfTwo<T> (bitsOf (shifted));
-    p = expm1Reduced (r);
+    p = expm1Reduced<Fused> (r);
 }
 
-template <typename T>
+template <bool Fused = false, typename T>
 VEMRA_INLINE T exp (T y)
 {
     T scale, p;
-    reduceExp (y, scale, p);
-    return scale + scale * p;
+    reduceExp<Fused> (y, scale, p);
+    return mulAdd<Fused> (scale, p, scale);
 }
 
 // e^y - 1 without losing the relative accuracy near y = 0.
-template <typename T>
+template <bool Fused = false, typename T>
 VEMRA_INLINE T expm1 (T y)
 {
     T scale, p;
-    reduceExp (y, scale, p);
-    return (scale - 1.0) + scale * p;
+    reduceExp<Fused> (y, scale, p);
+    return mulAdd<Fused> (scale, p, scale - 1.0);
 }
 
-template <typename T>
+template <bool Fused = false, typename T>
 VEMRA_INLINE T exp2 (T x)
 {
     const T shifted = x + roundingShift;
     const T k = shifted - roundingShift;
     const T scale = powerOfTwo<T> (bitsOf (shifted));
-    const T p = expm1Reduced ((x - k) * ln2);
-    return scale + scale * p;
+    const T p = expm1Reduced<Fused> ((x - k) * ln2);
+    return mulAdd<Fused> (scale, p, scale);
 }
 
 // tanh x = (e^2|x| - 1) / (e^2|x| + 1) with the sign of x. Beyond |x| = 20 the quotient is 1
 // in double precision, so the argument stops there and the exponential cannot overflow.
-template <typename T>
+template <bool Fused = false, typename T>
 VEMRA_INLINE T tanh (T x)
 {
     constexpr std::uint64_t signBit = 0x8000000000000000ull;
     const auto bits = bitsOf (x);
     T a = fromBits (bits & ~signBit);
     a = a > 20.0 ? T {} + 20.0 : a;
-    const T e = expm1 (a + a);
-    const T t = e / (e + 2.0);
+    // e^2a = 2^k e^r as in reduceExp, with the doubling folded into the first product (it is
+    // exact either way). Numerator and denominator each come from the series in one step:
+    // 2^k r is exact, so 2^k r q + (2^k -+ 1) rounds once where fused.
+    const T y = a + a;
+    const T shifted = mulAdd<Fused> (a, T {} + 2.0 * log2e, T {} + roundingShift);
+    const T k = shifted - roundingShift;
+    const T r = mulAdd<Fused> (k, T {} - ln2Low, mulAdd<Fused> (k, T {} - ln2High, y));
+    const T scale = powerOfTwo<T> (bitsOf (shifted));
+    const T q = expm1Quotient<Fused> (r);
+    const T scaledR = scale * r;
+    const T t = mulAdd<Fused> (scaledR, q, scale - 1.0) / mulAdd<Fused> (scaledR, q, scale + 1.0);
     return fromBits (bitsOf (t) | (bits & signBit));
 }
 
-// tan z for 0 <= z <= 0.34 (a quarter of pi times 0.43, the highest cutoff per step rate),
-// as the quotient of the sine and cosine series, each to well below 1e-17 there.
-template <typename T>
+// sin z and cos z for 0 <= z <= 0.34 (a quarter of pi times 0.43, the highest cutoff per
+// step rate), each series to well below 1e-17 there, in Estrin's scheme in z^2.
+template <bool Fused, typename T>
+VEMRA_INLINE void sinCosSmall (T z, T& sine, T& cosine)
+{
+    auto c = [] (double x) { return T {} + x; };
+    const T w = z * z;
+    const T w2 = w * w;
+    const T w4 = w2 * w2;
+    const T s01 = mulAdd<Fused> (c (-1.0 / 6), w, c (1.0)), s23 = mulAdd<Fused> (c (-1.0 / 5040), w, c (1.0 / 120)),
+            s45 = mulAdd<Fused> (c (-1.0 / 39916800), w, c (1.0 / 362880));
+    const T s46 = mulAdd<Fused> (c (1.0 / 6227020800.0), w2, s45);
+    sine = z * mulAdd<Fused> (s46, w4, mulAdd<Fused> (s23, w2, s01));
+    const T c01 = mulAdd<Fused> (c (-1.0 / 2), w, c (1.0)), c23 = mulAdd<Fused> (c (-1.0 / 720), w, c (1.0 / 24)),
+            c45 = mulAdd<Fused> (c (-1.0 / 3628800), w, c (1.0 / 40320)), c67 = mulAdd<Fused> (c (-1.0 / 87178291200.0), w, c (1.0 / 479001600));
+    cosine = mulAdd<Fused> (mulAdd<Fused> (c67, w2, c45), w4, mulAdd<Fused> (c23, w2, c01));
+}
+
+// tan z for 0 <= z <= 0.34.
+template <bool Fused = false, typename T>
 VEMRA_INLINE T tanSmall (T z)
 {
-    const T z2 = z * z;
-    const T s = z * (1.0 + z2 * (-1.0 / 6 + z2 * (1.0 / 120 + z2 * (-1.0 / 5040 + z2 * (1.0 / 362880 + z2 * (-1.0 / 39916800 + z2 * (1.0 / 6227020800.0)))))));
-    const T c = 1.0 + z2 * (-1.0 / 2 + z2 * (1.0 / 24 + z2 * (-1.0 / 720 + z2 * (1.0 / 40320 + z2 * (-1.0 / 3628800 + z2 * (1.0 / 479001600 + z2 * (-1.0 / 87178291200.0)))))));
+    T s, c;
+    sinCosSmall<Fused> (z, s, c);
     return s / c;
 }
 

@@ -12,9 +12,10 @@
 #include <cstring>
 
 // The voice kernel: every part of a voice's tick, computed for all sounding voices at once
-// in vector lanes. Each lane performs exactly the operations of one voice in the plain
-// formulas, in the same order and rounding; only the exponentials, tangents and hyperbolic
-// tangents come from FastMath.h instead of the library. The body is written once and built
+// in vector lanes. Each lane follows the plain formulas of one voice; the exponentials,
+// tangents and hyperbolic tangents come from FastMath.h instead of the library, and the
+// ladder's step is rearranged (same values, a few units in the last place apart) so that
+// little of it waits for the previous step. The body is written once and built
 // for three instruction sets through target options; the run-time choice picks the
 // widest one the processor has.
 
@@ -89,7 +90,8 @@ bool pathSupported (simd::Path path)
             return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
                    && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw");
         case Path::avx2:
-            return __builtin_cpu_supports ("avx2");
+            // The kernel's hyperbolic tangent uses fused multiply-adds on this path.
+            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
         case Path::sse2:
         default:
             return true;

@@ -9,7 +9,10 @@
 #include <functional>
 #include <bit>
 #include <limits>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace engineTest;
 
@@ -120,19 +123,26 @@ TEST (Engine, MatchesThePlainReferenceForEveryFactoryProgramRateAndInstructionSe
             paths.push_back (path);
     ASSERT_FALSE (paths.empty());
 
-    for (std::size_t program = 0; program < vemra::presets().size(); ++program)
+    // Every factory program, and the resonant one at full resonance, just below the ladder's
+    // self-oscillation, where a rounding difference inside the filter rings longest.
+    std::vector<std::pair<std::string, Params>> programs;
+    for (const auto& preset : vemra::presets())
+        programs.emplace_back (preset.name, preset.values);
+    programs.emplace_back ("Resonant Sweep at full resonance", vemra::presets()[7].values);
+    programs.back().second[param::resonance] = 1.0f;
+
+    for (const auto& [name, values] : programs)
         for (const double rate : { 44100.0, 48000.0, 96000.0 })
         {
-            const auto& preset = vemra::presets()[program];
-            const auto expected = renderReference (preset.values, rate);
+            const auto expected = renderReference (values, rate);
             // The run-time choice (the first) at every rate, the others at 48 kHz.
             for (std::size_t p = 0; p < (rate == 48000.0 ? paths.size() : 1); ++p)
             {
-                SCOPED_TRACE (testing::Message() << preset.name << " at " << rate << " on path " << (int) paths[p]);
+                SCOPED_TRACE (testing::Message() << name << " at " << rate << " on path " << (int) paths[p]);
                 auto engine = std::make_unique<vemra::Engine>();
                 engine->useSimdPath (paths[p]);
                 ASSERT_EQ (engine->simdPath(), paths[p]);
-                engine->params = preset.values;
+                engine->params = values;
                 const bool preparedBefore = p == 0;
                 if (preparedBefore)
                 {

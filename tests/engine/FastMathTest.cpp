@@ -62,6 +62,38 @@ TEST (FastMath, MatchesTheStandardLibraryOverTheRangesTheEngineUses)
     EXPECT_LT (worstSin, 1.0e-15);
 }
 
+TEST (FastMath, FusedMultiplyAddFormsMatchTheStandardLibraryToo)
+{
+    // The voice kernel's AVX2 and AVX-512 copies take the forms with fused multiply-adds.
+    if (! __builtin_cpu_supports ("fma"))
+        GTEST_SKIP() << "no fused multiply-add on this processor";
+    constexpr double bound = 1.0e-14;
+    auto worst = [] (double from, double to, auto fast, auto exact)
+    {
+        constexpr int points = 200001;
+        double w = 0.0;
+        for (int i = 0; i < points; ++i)
+        {
+            const double x = from + (to - from) * i / (points - 1);
+            const Pair got = fast (Pair { x, -x });
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const double want = exact (lane == 0 ? x : -x);
+                w = std::max (w, want == 0.0 ? std::abs (got[lane]) : std::abs (got[lane] - want) / std::abs (want));
+            }
+        }
+        return w;
+    };
+    EXPECT_LT (worst (-40.0, 40.0, [] (Pair x) { return fm::exp<true> (x); }, [] (double x) { return std::exp (x); }), bound) << "exp";
+    EXPECT_LT (worst (-25.0, 25.0, [] (Pair x) { return fm::exp2<true> (x); }, [] (double x) { return std::exp2 (x); }), bound) << "exp2";
+    EXPECT_LT (worst (-30.0, 30.0, [] (Pair x) { return fm::tanh<true> (x); }, [] (double x) { return std::tanh (x); }), bound) << "tanh";
+    EXPECT_LT (worst (-1.0e-6, 1.0e-6, [] (Pair x) { return fm::tanh<true> (x); }, [] (double x) { return std::tanh (x); }), bound) << "tanh small";
+    EXPECT_LT (worst (1.0e-5, 0.34, [] (Pair x) { return fm::tanSmall<true> (x); }, [] (double x) { return std::tan (x); }), bound) << "tan";
+    const Pair edges = fm::tanh<true> (Pair { -0.0, 1000.0 });
+    EXPECT_TRUE (std::signbit (edges[0]) && edges[0] == 0.0);
+    EXPECT_EQ (edges[1], 1.0);
+}
+
 TEST (FastMath, TanhKeepsSignsZerosLimitsAndNotANumber)
 {
     EXPECT_EQ (fm::tanh (1000.0), 1.0);
