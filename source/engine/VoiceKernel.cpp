@@ -37,7 +37,16 @@ namespace
 
 } // namespace
 
-// One copy of the kernel per instruction set, each compiled for it.
+// One copy of the kernel per instruction set, each compiled for it through GCC's target
+// options. Other compilers (clang builds the sanitizer and fuzzing configurations, where speed
+// does not matter) get the portable copy only, and the wider paths report themselves missing.
+#if defined(__GNUC__) && ! defined(__clang__)
+#define VEMRA_WIDE_KERNELS 1
+#else
+#define VEMRA_WIDE_KERNELS 0
+#endif
+
+#if VEMRA_WIDE_KERNELS
 #pragma GCC push_options
 #pragma GCC target ("avx512f,avx512dq,avx512vl,avx512bw")
 namespace avx512Kernel
@@ -55,6 +64,7 @@ namespace avx2Kernel
 #include "VoiceKernelLanes.inc"
 } // namespace avx2Kernel
 #pragma GCC pop_options
+#endif
 
 namespace sse2Kernel
 {
@@ -67,8 +77,13 @@ namespace
     using simd::Path;
 
     constexpr VoiceKernel kernels[simd::numPaths][3] {
+#if VEMRA_WIDE_KERNELS
         { avx512Kernel::lanes2, avx512Kernel::lanes4, avx512Kernel::lanes8 },
         { avx2Kernel::lanes2, avx2Kernel::lanes4, avx2Kernel::lanes8 },
+#else
+        { sse2Kernel::lanes2, sse2Kernel::lanes4, sse2Kernel::lanes8 },
+        { sse2Kernel::lanes2, sse2Kernel::lanes4, sse2Kernel::lanes8 },
+#endif
         { sse2Kernel::lanes2, sse2Kernel::lanes4, sse2Kernel::lanes8 },
     };
 } // namespace
@@ -84,6 +99,9 @@ VoiceKernelChoice voiceKernel (simd::Path path, int count)
 
 bool pathSupported (simd::Path path)
 {
+    if (! VEMRA_WIDE_KERNELS && path != Path::sse2)
+        return false;
+
     switch (path)
     {
         case Path::avx512:
