@@ -1,5 +1,7 @@
 #include "VemraProcessor.h"
 
+#include <cmath>
+
 void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameterTree.copyState();
@@ -15,7 +17,15 @@ void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->hasTagName (parameterTree.state.getType()))
         return;
 
-    const auto state = juce::ValueTree::fromXml (*xml);
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // The tree clamps a stored value into its parameter's range, but a value that is not a
+    // number passes through and would reach the host: such a value counts as missing, which
+    // gives the parameter its default.
+    for (auto child : state)
+        if (std::isnan ((double) child.getProperty ("value")))
+            child.removeProperty ("value", nullptr);
+
     parameterTree.replaceState (state);
 
     const int stored = state.getProperty ("program", 0);
