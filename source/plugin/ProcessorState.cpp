@@ -2,6 +2,21 @@
 
 #include <cmath>
 
+namespace
+{
+    // JUCE's XML reader steps over a multi-byte character without looking at its bytes, so text
+    // that is not valid UTF-8 can take it past the end of its copy of the blob. The text is read
+    // as getXmlFromBinary reads it: after the 8-byte header, up to the stored length.
+    bool textIsValidUtf8 (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8)
+            return true;
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        return juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length));
+    }
+}
+
 void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameterTree.copyState();
@@ -13,6 +28,9 @@ void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! textIsValidUtf8 (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameterTree.state.getType()))
         return;

@@ -12,6 +12,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +23,9 @@ namespace
 {
     constexpr int maxBlockSize = 4096;
     constexpr int maxOperations = 48;
+    // Rendering dominates the cost of an input; this many samples per input keep the run at
+    // tens of inputs a second under the sanitizers while any one block may still be the largest.
+    constexpr int samplesPerInput = 4096;
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
 
@@ -82,6 +86,7 @@ namespace
         juce::AudioBuffer<float> buffer { 2, maxBlockSize };
         juce::MidiBuffer midi;
         int channels = 2;
+        int samplesLeft = samplesPerInput;
 
         // What a host does before it activates the plug-in again: release it, set the layout,
         // prepare it. The buffer is sized here, as hosts do, never inside a block.
@@ -98,7 +103,8 @@ namespace
 
         void block (FuzzedDataProvider& input)
         {
-            const int numSamples = input.ConsumeIntegralInRange (0, maxBlockSize);
+            const int numSamples = std::min (input.ConsumeIntegralInRange (0, maxBlockSize), samplesLeft);
+            samplesLeft -= numSamples;
             const int events = input.ConsumeIntegralInRange (0, 24);
             for (int i = 0; i < events && input.remaining_bytes() > 0; ++i)
                 addEvent (input, midi, numSamples);

@@ -15,6 +15,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -117,6 +118,20 @@ namespace
         return block;
     }
 
+    // Two saved states must be the same; if not, both documents are shown with the failure.
+    void checkSameState (const juce::MemoryBlock& expected, const juce::MemoryBlock& actual, const char* what)
+    {
+        if (expected == actual)
+            return;
+        const auto text = [] (const juce::MemoryBlock& block)
+        {
+            return block.getSize() > 8 ? juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8)
+                                       : juce::String();
+        };
+        std::fprintf (stderr, "\nexpected: %s\nactual:   %s\n", text (expected).toRawUTF8(), text (actual).toRawUTF8());
+        fuzzCheck (false, what, "state", 0.0f);
+    }
+
     void checkParameters (VemraProcessor& processor)
     {
         for (const auto& spec : vemra::specs)
@@ -186,16 +201,22 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     checkParameters (processor);
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    // What the instrument must accept: JUCE's framing around valid UTF-8 (the reader runs past
+    // the end of anything else) holding an XML document with the state's root tag.
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    const bool validText = blob.getSize() <= 8
+                           || juce::CharPointer_UTF8::isValidString (bytes + 8, std::min ((int) blob.getSize() - 8,
+                                                                                      (int) juce::ByteOrder::littleEndianInt (bytes + 4)));
+    const auto xml = validText ? juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()) : nullptr;
     const bool accepted = xml != nullptr && xml->hasTagName ("VemraZivoState");
     const auto after = saved (processor);
     if (! accepted)
-        fuzzCheck (after == before, "a rejected blob changed the state", "state", 0.0f);
+        checkSameState (before, after, "a rejected blob changed the state");
 
     // What was restored saves and restores exactly, into a fresh instance and into itself.
     VemraProcessor restored;
     restored.setStateInformation (after.getData(), (int) after.getSize());
-    fuzzCheck (saved (restored) == after, "the saved state does not restore exactly", "state", 0.0f);
+    checkSameState (after, saved (restored), "the saved state does not restore exactly");
     fuzzCheck (restored.getCurrentProgram() == processor.getCurrentProgram(), "the program number does not restore", "program", (float) restored.getCurrentProgram());
     for (const auto& spec : vemra::specs)
         if (spec.exposed)
@@ -206,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         }
 
     processor.setStateInformation (after.getData(), (int) after.getSize());
-    fuzzCheck (saved (processor) == after, "restoring its own state changed the state", "state", 0.0f);
+    checkSameState (after, saved (processor), "restoring its own state changed the state");
 
     checkRendersFinite (processor);
     return 0;
