@@ -22,6 +22,14 @@ void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = parameterTree.copyState();
     state.setProperty ("program", currentProgram.load(), nullptr);
 
+    // The tree keeps a value as it was read when the parameter already held what that value
+    // gives (one off the parameter's steps or outside its range, or a second entry for the
+    // same parameter). Every entry is written with the value its parameter holds, so the
+    // document says what restoring it gives.
+    for (auto child : state)
+        if (const auto* value = parameterTree.getRawParameterValue (child.getProperty ("id").toString()))
+            child.setProperty ("value", value->load(), nullptr);
+
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
