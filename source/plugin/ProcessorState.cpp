@@ -15,6 +15,23 @@ namespace
         const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
         return juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length));
     }
+
+    // A tree read from XML keeps an attribute named twice twice, reads the first and writes the
+    // last: only the first stays, so that what is saved is what was read.
+    void keepFirstOfEachProperty (juce::ValueTree tree)
+    {
+        juce::NamedValueSet first;
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            if (const auto name = tree.getPropertyName (i); ! first.contains (name))
+                first.set (name, tree.getProperty (name));
+
+        if (first.size() == tree.getNumProperties())
+            return;
+
+        tree.removeAllProperties (nullptr);
+        for (const auto& property : first)
+            tree.setProperty (property.name, property.value, nullptr);
+    }
 }
 
 void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -44,13 +61,17 @@ void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);
-
-    // The tree clamps a stored value into its parameter's range, but a value that is not a
-    // number passes through and would reach the host: such a value counts as missing, which
-    // gives the parameter its default.
+    keepFirstOfEachProperty (state);
     for (auto child : state)
+    {
+        keepFirstOfEachProperty (child);
+
+        // The tree clamps a stored value into its parameter's range, but a value that is not a
+        // number passes through and would reach the host: such a value counts as missing,
+        // which gives the parameter its default.
         if (std::isnan ((double) child.getProperty ("value")))
             child.removeProperty ("value", nullptr);
+    }
 
     parameterTree.replaceState (state);
 
