@@ -55,3 +55,14 @@ endif()
 
 add_compile_options (${vemra_sanitizer_flags})
 add_link_options (${vemra_sanitizer_flags})
+
+# JUCE links a plug-in module with --no-undefined, but clang puts the sanitizers' runtimes into
+# executables only: the module's calls into them are resolved when a host built with the same
+# sanitizers loads it (the renderer and the integration tests). Deferred to the end of the
+# top-level file, so that it follows JUCE's own option on the module target.
+function (vemra_let_module_find_sanitizer_runtime)
+    if (TARGET VemraDuru_VST3)
+        target_link_options (VemraDuru_VST3 PRIVATE -Wl,-z,undefs)
+    endif()
+endfunction()
+cmake_language (DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL vemra_let_module_find_sanitizer_runtime)

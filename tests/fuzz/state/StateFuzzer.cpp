@@ -118,17 +118,18 @@ namespace
         return block;
     }
 
+    juce::String documentText (const juce::MemoryBlock& block)
+    {
+        return block.getSize() > 8 ? juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8)
+                                   : juce::String();
+    }
+
     // Two saved states must be the same; if not, both documents are shown with the failure.
     void checkSameState (const juce::MemoryBlock& expected, const juce::MemoryBlock& actual, const char* what)
     {
         if (expected == actual)
             return;
-        const auto text = [] (const juce::MemoryBlock& block)
-        {
-            return block.getSize() > 8 ? juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8)
-                                       : juce::String();
-        };
-        std::fprintf (stderr, "\nexpected: %s\nactual:   %s\n", text (expected).toRawUTF8(), text (actual).toRawUTF8());
+        std::fprintf (stderr, "\nexpected: %s\nactual:   %s\n", documentText (expected).toRawUTF8(), documentText (actual).toRawUTF8());
         fuzzCheck (false, what, "state", 0.0f);
     }
 
@@ -223,7 +224,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         {
             const float a = processor.parameterTree.getRawParameterValue (spec.id)->load();
             const float b = restored.parameterTree.getRawParameterValue (spec.id)->load();
-            fuzzCheck (std::memcmp (&a, &b, sizeof (float)) == 0, "a parameter does not restore exactly", spec.id, b);
+            if (std::memcmp (&a, &b, sizeof (float)) != 0)
+            {
+                std::fprintf (stderr, "\nsaved: %s\nvalue before saving: %.9g\n", documentText (after).toRawUTF8(), (double) a);
+                fuzzCheck (false, "a parameter does not restore exactly", spec.id, b);
+            }
         }
 
     processor.setStateInformation (after.getData(), (int) after.getSize());
