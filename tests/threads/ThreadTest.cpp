@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -48,7 +50,7 @@ namespace
                     return;
                 }
                 editor.reset (processor.createEditorIfNeeded());
-                editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+                editor->addToDesktop (0);
                 editor->setVisible (true);
                 ++openings;
             }
@@ -149,8 +151,23 @@ TEST (Threads, AudioKeepsPlayingWhileEveryOtherThreadUsesTheProcessor)
 
 int main (int argc, char** argv)
 {
+    // JUCE writes window-manager properties only through atoms that already exist, and passes
+    // a missing one as None, which a bare X server answers with BadAtom (fatal). They are made
+    // here, on a connection that stays open so that the server keeps them.
+    Display* display = XOpenDisplay (nullptr);
+    if (display != nullptr)
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                  "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                                  "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR", "_MOTIF_WM_HINTS",
+                                  "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE",
+                                  "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN" })
+            XInternAtom (display, name, False);
+
     // This thread is JUCE's message thread: the editor is created, shown and deleted here.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (display != nullptr)
+        XCloseDisplay (display);
+    return result;
 }
