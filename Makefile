@@ -11,6 +11,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 PACKAGES := build-essential cmake ccache pkg-config juce-modules-source \
             libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-inter fonts-league-spartan xvfb xauth sox libx11-dev \
+            clang libclang-rt-14-dev llvm \
             libjack-jackd2-dev serdi lilv-utils lv2-dev x11-apps x11-utils imagemagick xdotool
 
 # What an installation needs: the three formats and the render tool, no tests.
@@ -56,6 +57,54 @@ bench: deps
 	cmake --build $(BUILD_DIR)-bench --parallel $(JOBS) --target $(BENCH_TARGETS)
 	$(BUILD_DIR)-bench/bench/vemra_bench $(BENCH_ARGS)
 	$(if $(filter ON,$(BENCH_ENGINE_ONLY)),,$(BUILD_DIR)-bench/bench/host/vemra_host_bench $(BENCH_ARGS))
+
+# The sanitizer configurations, each in a build directory of its own and built by clang:
+# AddressSanitizer with UndefinedBehaviorSanitizer (which also builds the fuzzers) and
+# ThreadSanitizer. Each builds only the programs it runs.
+ASAN_DIR ?= $(BUILD_DIR)-asan
+TSAN_DIR ?= $(BUILD_DIR)-tsan
+FUZZ_SECONDS ?= 60
+SANITIZER_CONFIGURE := CC=clang CXX=clang++ cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A report stops the program with a failure and a symbolised stack trace.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1 \
+                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+                 TSAN_OPTIONS=suppressions=$(CURDIR)/tests/threads/tsan.supp:halt_on_error=1:second_deadlock_stack=1
+FUZZERS := state host
+
+.PHONY: sanitize-build sanitize fuzz threads
+
+test: sanitize fuzz threads
+
+sanitize-build: deps
+	$(SANITIZER_CONFIGURE) -S . -B $(ASAN_DIR) -DVEMRA_SANITIZE=address -DVEMRA_FUZZ=ON
+	cmake --build $(ASAN_DIR) --parallel $(JOBS) --target engine_tests plugin_tests integration_tests \
+		$(addprefix vemra_fuzz_,$(FUZZERS))
+
+# The engine, processor and integration tests under AddressSanitizer and UBSan.
+sanitize: sanitize-build
+	$(SANITIZER_ENV) $(ASAN_DIR)/tests/engine/engine_tests
+	$(SANITIZER_ENV) $(ASAN_DIR)/tests/plugin/plugin_tests
+	$(SANITIZER_ENV) $(ASAN_DIR)/tests/integration/integration_tests
+
+# A bounded run of each fuzzer from its seed corpus in the repository; what it learns stays in
+# the build directory, and so does the input of a failure (crash-*, printed with the report).
+fuzz: sanitize-build
+	@for f in $(FUZZERS); do \
+		mkdir -p $(ASAN_DIR)/fuzz/$$f/corpus && \
+		echo "Fuzzing $$f for $(FUZZ_SECONDS) s" && \
+		$(SANITIZER_ENV) $(ASAN_DIR)/tests/fuzz/vemra_fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			$$( [ -f tests/fuzz/$$f/fuzz.dict ] && echo -dict=tests/fuzz/$$f/fuzz.dict ) \
+			-artifact_prefix=$(ASAN_DIR)/fuzz/$$f/ $(ASAN_DIR)/fuzz/$$f/corpus tests/fuzz/$$f/corpus \
+			2> $(ASAN_DIR)/fuzz/$$f/log.txt; \
+		status=$$?; grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done)' $(ASAN_DIR)/fuzz/$$f/log.txt; \
+		if [ $$status -ne 0 ]; then tail -n 60 $(ASAN_DIR)/fuzz/$$f/log.txt; exit $$status; fi; \
+	done
+
+# The thread test under ThreadSanitizer, with the editor in a window on a virtual display.
+threads: deps
+	$(SANITIZER_CONFIGURE) -S . -B $(TSAN_DIR) -DVEMRA_SANITIZE=thread
+	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target thread_tests
+	$(SANITIZER_ENV) xvfb-run -a $(TSAN_DIR)/tests/threads/thread_tests
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench

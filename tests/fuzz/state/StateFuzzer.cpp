@@ -1,0 +1,239 @@
+// Saved states a host or a damaged project file may hand the instrument. The first byte picks
+// how the rest is read:
+//   '0' (and every byte that is 0 modulo 3)  the blob itself, framing and all
+//   '1'                                       XML text, wrapped in JUCE's binary framing
+//   '2'                                       choices that build a document from the pieces a
+//                                             saved state is made of, with wrong roots, missing,
+//                                             duplicated and non-numeric values, NaN, huge and
+//                                             negative numbers and odd program numbers
+// Whatever is restored, every parameter stays finite and within its range, the program number
+// stays in the bank, a rejected blob changes nothing, the state saves and restores exactly, and
+// the instrument renders finite samples within [-1, 1].
+
+#include "FuzzCheck.h"
+#include "VemraProcessor.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace
+{
+    juce::MemoryBlock saved (VemraProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    // JUCE's framing for XML: a magic number, the text's length, the text and a terminating zero.
+    juce::MemoryBlock framed (const void* text, std::size_t length)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) length);
+        out.write (text, length);
+        out.writeByte (0);
+        return block;
+    }
+
+    template <std::size_t n>
+    std::string pick (FuzzedDataProvider& input, const std::array<const char*, n>& choices)
+    {
+        return choices[input.ConsumeIntegralInRange<std::size_t> (0, n - 1)];
+    }
+
+    std::string anyFloatText (FuzzedDataProvider& input)
+    {
+        char text[48];
+        std::snprintf (text, sizeof (text), "%.9g", (double) input.ConsumeFloatingPoint<float>());
+        return text;
+    }
+
+    std::string valueText (FuzzedDataProvider& input, const vemra::ParamSpec& spec)
+    {
+        static constexpr std::array<const char*, 22> special {
+            "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e39", "-1e39", "3.4028235e38", "1e308",
+            "-1", "0", "abc", "", "  12", "1e-45", "0x10", "+5", "99999999999999999999999", "-0",
+            "1,5", "4.9e-324"
+        };
+        switch (input.ConsumeIntegralInRange (0, 5))
+        {
+            case 0:  return pick (input, special);
+            case 1:  return juce::String (spec.minValue).toStdString();
+            case 2:  return juce::String (spec.maxValue).toStdString();
+            case 3:  return juce::String (spec.defaultValue).toStdString();
+            case 4:  return juce::String (input.ConsumeFloatingPointInRange (spec.minValue, spec.maxValue)).toStdString();
+            default: return anyFloatText (input);
+        }
+    }
+
+    std::string programText (FuzzedDataProvider& input)
+    {
+        static constexpr std::array<const char*, 17> special {
+            "", "0", "11", "12", "40", "-2", "-1", "2147483647", "2147483648", "-2147483648",
+            "4294967296", "4294967297", "99999999999999999999", "1e9", "abc", "nan", "7.9"
+        };
+        if (input.ConsumeBool())
+            return pick (input, special);
+        return std::to_string (input.ConsumeIntegral<int>());
+    }
+
+    // A document assembled from the parts of a saved state, each part possibly wrong.
+    juce::MemoryBlock structuredDocument (FuzzedDataProvider& input)
+    {
+        static constexpr std::array<const char*, 5> roots { "VemraZivoState", "VemraZivoState", "OtherPluginState", "vemrazivostate", "PARAM" };
+        static constexpr std::array<const char*, 4> tags { "PARAM", "PARAM", "param", "Program" };
+
+        juce::XmlElement root (juce::String (pick (input, roots)));
+        if (input.ConsumeBool())
+            root.setAttribute ("program", juce::String (programText (input)));
+
+        const int children = input.ConsumeIntegralInRange (0, 40);
+        for (int i = 0; i < children && input.remaining_bytes() > 0; ++i)
+        {
+            const auto& spec = vemra::specs[input.ConsumeIntegralInRange<std::size_t> (0, vemra::numParams - 1)];
+            auto* child = root.createNewChildElement (juce::String (pick (input, tags)));
+
+            switch (input.ConsumeIntegralInRange (0, 7))
+            {
+                case 0:  break;   // no id
+                case 1:  child->setAttribute ("id", juce::String (input.ConsumeRandomLengthString (12))); break;
+                default: child->setAttribute ("id", juce::String (spec.id)); break;
+            }
+            if (input.ConsumeIntegralInRange (0, 7) != 0)
+                child->setAttribute ("value", juce::String (valueText (input, spec)));
+            if (input.ConsumeIntegralInRange (0, 15) == 0)
+                child->createNewChildElement ("PARAM")->setAttribute ("id", "cutoff");
+        }
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (root, block);
+        return block;
+    }
+
+    juce::String documentText (const juce::MemoryBlock& block)
+    {
+        return block.getSize() > 8 ? juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8)
+                                   : juce::String();
+    }
+
+    // Two saved states must be the same; if not, both documents are shown with the failure.
+    void checkSameState (const juce::MemoryBlock& expected, const juce::MemoryBlock& actual, const char* what)
+    {
+        if (expected == actual)
+            return;
+        std::fprintf (stderr, "\nexpected: %s\nactual:   %s\n", documentText (expected).toRawUTF8(), documentText (actual).toRawUTF8());
+        fuzzCheck (false, what, "state", 0.0f);
+    }
+
+    void checkParameters (VemraProcessor& processor)
+    {
+        for (const auto& spec : vemra::specs)
+        {
+            if (! spec.exposed)
+                continue;
+            const float value = processor.parameterTree.getRawParameterValue (spec.id)->load();
+            fuzzCheck (std::isfinite (value) && value >= spec.minValue && value <= spec.maxValue,
+                       "a restored parameter lies outside its range", spec.id, value);
+            const float normalised = processor.parameterTree.getParameter (spec.id)->getValue();
+            fuzzCheck (normalised >= 0.0f && normalised <= 1.0f, "a normalised value lies outside [0, 1]", spec.id, normalised);
+        }
+        const int program = processor.getCurrentProgram();
+        fuzzCheck (program >= 0 && program < processor.getNumPrograms(), "the program number lies outside the bank", "program", (float) program);
+    }
+
+    void checkRendersFinite (VemraProcessor& processor)
+    {
+        processor.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 3; ++block)
+        {
+            if (block == 0)
+                for (int note : { 36, 48, 60, 67, 72, 84, 96, 108, 120 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), note % 64);
+            processor.processBlock (buffer, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int j = 0; j < buffer.getNumSamples(); ++j)
+                {
+                    const float sample = buffer.getSample (channel, j);
+                    fuzzCheck (std::isfinite (sample) && std::abs (sample) <= 1.0f, "a sample is not finite or outside [-1, 1]", "output", sample);
+                }
+        }
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzzSupport::startJuce();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+
+    juce::MemoryBlock blob;
+    switch (data[0] % 3)
+    {
+        case 0:  blob = juce::MemoryBlock (data + 1, size - 1); break;
+        case 1:  blob = framed (data + 1, size - 1); break;
+        default:
+        {
+            FuzzedDataProvider input (data + 1, size - 1);
+            blob = structuredDocument (input);
+            break;
+        }
+    }
+
+    // Not the defaults, so that a blob that is wrongly accepted or half applied shows.
+    VemraProcessor processor;
+    processor.setCurrentProgram (9);
+    const auto before = saved (processor);
+
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    checkParameters (processor);
+
+    // What the instrument must accept: JUCE's framing around valid UTF-8 (the reader runs past
+    // the end of anything else) holding an XML document with the state's root tag.
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    const bool validText = blob.getSize() <= 8
+                           || juce::CharPointer_UTF8::isValidString (bytes + 8, std::min ((int) blob.getSize() - 8,
+                                                                                      (int) juce::ByteOrder::littleEndianInt (bytes + 4)));
+    const auto xml = validText ? juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()) : nullptr;
+    const bool accepted = xml != nullptr && xml->hasTagName ("VemraZivoState");
+    const auto after = saved (processor);
+    if (! accepted)
+        checkSameState (before, after, "a rejected blob changed the state");
+
+    // What was restored saves and restores exactly, into a fresh instance and into itself.
+    VemraProcessor restored;
+    restored.setStateInformation (after.getData(), (int) after.getSize());
+    checkSameState (after, saved (restored), "the saved state does not restore exactly");
+    fuzzCheck (restored.getCurrentProgram() == processor.getCurrentProgram(), "the program number does not restore", "program", (float) restored.getCurrentProgram());
+    for (const auto& spec : vemra::specs)
+        if (spec.exposed)
+        {
+            const float a = processor.parameterTree.getRawParameterValue (spec.id)->load();
+            const float b = restored.parameterTree.getRawParameterValue (spec.id)->load();
+            if (std::memcmp (&a, &b, sizeof (float)) != 0)
+            {
+                std::fprintf (stderr, "\nsaved: %s\nvalue before saving: %.9g\n", documentText (after).toRawUTF8(), (double) a);
+                fuzzCheck (false, "a parameter does not restore exactly", spec.id, b);
+            }
+        }
+
+    processor.setStateInformation (after.getData(), (int) after.getSize());
+    checkSameState (after, saved (processor), "restoring its own state changed the state");
+
+    checkRendersFinite (processor);
+    return 0;
+}
