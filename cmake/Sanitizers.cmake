@@ -61,8 +61,10 @@ add_link_options (${vemra_sanitizer_flags})
 # sanitizers loads it (the renderer and the integration tests). Deferred to the end of the
 # top-level file, so that it follows JUCE's own option on the module target.
 function (vemra_let_module_find_sanitizer_runtime)
-    if (TARGET VemraDuru_VST3)
-        target_link_options (VemraDuru_VST3 PRIVATE -Wl,-z,undefs)
-    endif()
+    foreach (module VemraDuru_VST3 VemraDuru_LV2)
+        if (TARGET ${module})
+            target_link_options (${module} PRIVATE -Wl,-z,undefs)
+        endif()
+    endforeach()
 endfunction()
 cmake_language (DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL vemra_let_module_find_sanitizer_runtime)
