@@ -66,5 +66,12 @@ function (vemra_let_module_find_sanitizer_runtime)
             target_link_options (${module} PRIVATE -Wl,-z,undefs)
         endif()
     endforeach()
+
+    # The LV2 host inside JUCE's hosting module (its bundled serd and sord) calls C callbacks
+    # through pointers of a slightly different type, which is harmless in C and which UBSan's
+    # function check reports; the check stays on for everything else.
+    if (VEMRA_SANITIZE STREQUAL "address" AND TARGET vemra_host)
+        target_compile_options (vemra_host PRIVATE -fno-sanitize=function)
+    endif()
 endfunction()
 cmake_language (DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL vemra_let_module_find_sanitizer_runtime)
