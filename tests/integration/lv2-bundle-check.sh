@@ -30,7 +30,7 @@ for ttl in "$bundle"/*.ttl; do
     fi
 done
 
-# Only the build's bundle folder and the LV2 specifications Debian installs.
+# Only the build's bundle folder and the LV2 vocabularies that Debian installs (lv2-dev).
 LV2_PATH="$(dirname "$bundle")"
 for specs in /usr/lib/lv2 /usr/lib/x86_64-linux-gnu/lv2; do
     [ -d "$specs" ] && LV2_PATH="$LV2_PATH:$specs"
