@@ -1,6 +1,7 @@
 #include "VemraProcessor.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -14,6 +15,22 @@ namespace
         const auto* bytes = static_cast<const char*> (data);
         const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
         return juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length));
+    }
+
+    // Our documents never declare a document type. JUCE's XML reader expands the entities such a
+    // declaration defines, and one that refers to itself makes it loop for ever: a damaged or
+    // hostile project would hang the host while it opens. Text that declares one is not read.
+    bool declaresDocumentType (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8)
+            return false;
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = juce::jmin (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (bytes + 4));
+        const std::string_view text (bytes + 8, (std::size_t) juce::jmax (0, length));
+        for (const std::string_view declaration : { "<!DOCTYPE", "<!ENTITY" })
+            if (text.find (declaration) != std::string_view::npos)
+                return true;
+        return false;
     }
 
     // A tree read from XML keeps an attribute named twice twice, reads the first and writes the
@@ -53,7 +70,7 @@ void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! textIsValidUtf8 (data, sizeInBytes))
+    if (! textIsValidUtf8 (data, sizeInBytes) || declaresDocumentType (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 
+#include <cstring>
 #include <random>
 
 namespace
@@ -105,4 +106,23 @@ TEST (State, RestoredValuesSoundFromTheFirstBlockWithoutGliding)
     processor.processBlock (buffer, midi);
     EXPECT_GT (processor.engine.smoothed[vemra::param::cutoff], 500.0f);
     EXPECT_LT (processor.engine.smoothed[vemra::param::cutoff], 3900.0f);
+}
+
+TEST (State, DocumentTypeDeclarationsAreNotRead)
+{
+    // A self-referring entity makes an XML reader that expands entities loop for ever; the
+    // restore must ignore the document and leave the values as they were.
+    const char* text = "<!DOCTYPE VemraZivoState [<!ENTITY a \"<b>&a;</b>\">]>"
+                       "<VemraZivoState program=\"3\"><PARAM id=\"cutoff\" value=\"500\"/>&a;</VemraZivoState>";
+    juce::MemoryBlock blob;
+    blob.append ("VC2!", 4);
+    const auto size = (juce::uint32) std::strlen (text) + 1;
+    blob.append (&size, 4);
+    blob.append (text, size);
+
+    VemraProcessor processor;
+    const auto before = testSupport::exposedValues (processor);
+    restore (processor, blob);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (testSupport::exposedValues (processor), before);
 }
