@@ -240,11 +240,10 @@ TEST (VoiceSteal, FadeStartsAtTheOldOutputAndEndsAfterFourMilliseconds)
     }
 }
 
-TEST (VoiceSteal, FadeRunsOutAfterAShortNewNoteEnds)
+// Program 11 with no attack and a 0.31 ms release, eight notes held long enough to sound: the
+// next note steals voice 0, and a short one ends well inside the 192-tick fade.
+static auto engineWithEightShortReleaseNotes()
 {
-    // The new note on the stolen voice ends long before its 192-tick fade: no attack, a
-    // release of 0.31 ms and a note-off after 1 ms. The fade must still fall one slope per
-    // tick to 0, and the finished voice must keep no last output.
     Params p = vemra::presets()[11].values;
     p[param::attack] = 0.0f;
     p[param::release] = 0.31f;
@@ -252,6 +251,15 @@ TEST (VoiceSteal, FadeRunsOutAfterAShortNewNoteEnds)
     for (int i = 0; i < 8; ++i)
         engine->noteOn (48 + 3 * i, 1.0f, 0);
     render (*engine, 4800);
+    return engine;
+}
+
+TEST (VoiceSteal, FadeRunsOutAfterAShortNewNoteEnds)
+{
+    // The new note on the stolen voice ends long before its 192-tick fade: no attack, a
+    // release of 0.31 ms and a note-off after 1 ms. The fade must still fall one slope per
+    // tick to 0, and the finished voice must keep no last output.
+    auto engine = engineWithEightShortReleaseNotes();
 
     engine->noteOn (90, 1.0f, 0);
     ASSERT_EQ (engine->voices[0].note, 90);
@@ -291,13 +299,7 @@ TEST (VoiceSteal, FadeRunsOutAfterAShortNewNoteEnds)
 
 TEST (VoiceSteal, NewNoteOnAStillFadingFreeVoiceFadesFromItsLastOutput)
 {
-    Params p = vemra::presets()[11].values;
-    p[param::attack] = 0.0f;
-    p[param::release] = 0.31f;
-    auto engine = preparedEngine (p);
-    for (int i = 0; i < 8; ++i)
-        engine->noteOn (48 + 3 * i, 1.0f, 0);
-    render (*engine, 4800);
+    auto engine = engineWithEightShortReleaseNotes();
     engine->noteOn (90, 1.0f, 0);
     render (*engine, 48);
     engine->noteOff (90, 0);
