@@ -5,8 +5,10 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-# ccache keys on paths relative to the checkout, so every clone shares one cache.
+# ccache keys on paths relative to the checkout, so every clone shares one cache; the debug
+# builds' working directory is left out of the key for the same reason.
 export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 PACKAGES := build-essential cmake ccache pkg-config juce-modules-source \
             libgtest-dev libgmock-dev libbenchmark-dev \
@@ -88,21 +90,19 @@ sanitize: sanitize-build
 	$(SANITIZER_ENV) $(ASAN_DIR)/tests/integration/integration_tests
 
 # A bounded run of each fuzzer from its seed corpus in the repository; what it learns stays in
-# the build directory, and so does the input of a failure (crash-*, printed with the report).
+# the build directory, and so does the input of a failure (crash-* or timeout-*, printed with the
+# report). An input that takes longer than 20 s is a hang and fails the run like a crash.
 fuzz: sanitize-build
 	@for f in $(FUZZERS); do \
 		mkdir -p $(ASAN_DIR)/fuzz/$$f/corpus && \
 		echo "Fuzzing $$f for $(FUZZ_SECONDS) s" && \
 		$(SANITIZER_ENV) $(ASAN_DIR)/tests/fuzz/vemra_fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-			-timeout=10 -timeout_exitcode=77 \
+			-timeout=20 \
 			$$( [ -f tests/fuzz/$$f/fuzz.dict ] && echo -dict=tests/fuzz/$$f/fuzz.dict ) \
 			-artifact_prefix=$(ASAN_DIR)/fuzz/$$f/ $(ASAN_DIR)/fuzz/$$f/corpus tests/fuzz/$$f/corpus \
 			2> $(ASAN_DIR)/fuzz/$$f/log.txt; \
 		status=$$?; grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done)' $(ASAN_DIR)/fuzz/$$f/log.txt; \
-		if [ $$status -eq 77 ]; then \
-			echo "OPEN FAULT: an input makes the $$f fuzzer run past 10 s (JUCE's XML reader loops on it);" \
-			     "it is kept in $(ASAN_DIR)/fuzz/$$f/ as timeout-*"; \
-		elif [ $$status -ne 0 ]; then tail -n 60 $(ASAN_DIR)/fuzz/$$f/log.txt; exit $$status; fi; \
+		if [ $$status -ne 0 ]; then tail -n 60 $(ASAN_DIR)/fuzz/$$f/log.txt; exit $$status; fi; \
 	done
 
 # The thread test under ThreadSanitizer, with the editor in a window on a virtual display.

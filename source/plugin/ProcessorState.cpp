@@ -1,53 +1,51 @@
 #include "VemraProcessor.h"
+#include "StateReader.h"
 
+#include <charconv>
 #include <cmath>
-#include <string_view>
+#include <limits>
+#include <optional>
+#include <string>
 
 namespace
 {
-    // JUCE's XML reader steps over a multi-byte character without looking at its bytes, so text
-    // that is not valid UTF-8 can take it past the end of its copy of the blob. The text is read
-    // as getXmlFromBinary reads it: after the 8-byte header, up to the stored length.
-    bool textIsValidUtf8 (const void* data, int sizeInBytes)
+    // The number at the start of a stored value, read as JUCE's writer wrote it and as leniently
+    // as its reader read it (leading blanks, a plus sign, text after the number), but without its
+    // text-to-number code, whose exponent overflows on a long run of digits. A number too large
+    // for a double becomes an infinity of its sign; text that starts with no number gives none.
+    std::optional<double> leadingNumber (const juce::String& stored)
     {
-        if (sizeInBytes <= 8)
-            return true;
-        const auto* bytes = static_cast<const char*> (data);
-        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-        return juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length));
+        const std::string text = stored.toStdString();
+        const char* first = text.data();
+        const char* const last = first + text.size();
+        while (first != last && juce::CharacterFunctions::isWhitespace (*first))
+            ++first;
+        if (first != last && *first == '+')
+            ++first;
+
+        double value = 0.0;
+        const auto [end, error] = std::from_chars (first, last, value);
+        if (end == first)
+            return std::nullopt;
+        if (error == std::errc::result_out_of_range)
+        {
+            // from_chars leaves the value alone; which way the number went is in its exponent.
+            const std::string_view number (first, (std::size_t) (end - first));
+            const auto exponent = number.find_first_of ("eE");
+            const bool tiny = exponent != std::string_view::npos && number.substr (exponent + 1, 1) == "-";
+            const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+            return number.front() == '-' ? -magnitude : magnitude;
+        }
+        return value;
     }
 
-    // Our documents never declare a document type. JUCE's XML reader expands the entities such a
-    // declaration defines, and one that refers to itself makes it loop for ever: a damaged or
-    // hostile project would hang the host while it opens. Text that declares one is not read.
-    bool declaresDocumentType (const void* data, int sizeInBytes)
+    // The program number as a whole number at the start of the text, else 0.
+    int storedProgram (const juce::var& stored, int numPrograms)
     {
-        if (sizeInBytes <= 8)
-            return false;
-        const auto* bytes = static_cast<const char*> (data);
-        const auto length = juce::jmin (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (bytes + 4));
-        const std::string_view text (bytes + 8, (std::size_t) juce::jmax (0, length));
-        for (const std::string_view declaration : { "<!DOCTYPE", "<!ENTITY" })
-            if (text.find (declaration) != std::string_view::npos)
-                return true;
-        return false;
-    }
-
-    // A tree read from XML keeps an attribute named twice twice, reads the first and writes the
-    // last: only the first stays, so that what is saved is what was read.
-    void keepFirstOfEachProperty (juce::ValueTree tree)
-    {
-        juce::NamedValueSet first;
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-            if (const auto name = tree.getPropertyName (i); ! first.contains (name))
-                first.set (name, tree.getProperty (name));
-
-        if (first.size() == tree.getNumProperties())
-            return;
-
-        tree.removeAllProperties (nullptr);
-        for (const auto& property : first)
-            tree.setProperty (property.name, property.value, nullptr);
+        const auto number = leadingNumber (stored.toString());
+        if (! number || std::isnan (*number))
+            return 0;
+        return (int) juce::jlimit (0.0, (double) (numPrograms - 1), std::trunc (*number));
     }
 }
 
@@ -70,29 +68,31 @@ void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! textIsValidUtf8 (data, sizeInBytes) || declaresDocumentType (data, sizeInBytes))
+    auto state = vemra::readStateBlob (data, sizeInBytes);
+    if (! state.isValid() || ! state.hasType (parameterTree.state.getType()))
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameterTree.state.getType()))
-        return;
-
-    auto state = juce::ValueTree::fromXml (*xml);
-    keepFirstOfEachProperty (state);
+    // Every stored value of a parameter is turned into a number here, so that no text reaches
+    // JUCE's own conversion. A value that is not a number counts as missing, which gives the
+    // parameter its default; one outside its parameter's range is clamped to it.
     for (auto child : state)
     {
-        keepFirstOfEachProperty (child);
+        const auto* parameter = parameterTree.getParameter (child.getProperty ("id").toString());
+        if (parameter == nullptr || ! child.hasProperty ("value"))
+            continue;
 
-        // The tree clamps a stored value into its parameter's range, but a value that is not a
-        // number passes through and would reach the host: such a value counts as missing,
-        // which gives the parameter its default.
-        if (std::isnan ((double) child.getProperty ("value")))
+        const auto number = leadingNumber (child.getProperty ("value").toString());
+        if (! number || std::isnan (*number))
+        {
             child.removeProperty ("value", nullptr);
+            continue;
+        }
+        const auto& range = parameter->getNormalisableRange();
+        child.setProperty ("value", juce::jlimit ((double) range.start, (double) range.end, *number), nullptr);
     }
 
+    const int program = storedProgram (state.getProperty ("program"), getNumPrograms());
     parameterTree.replaceState (state);
-
-    const int stored = state.getProperty ("program", 0);
-    currentProgram.store (juce::jlimit (0, getNumPrograms() - 1, stored));
+    currentProgram.store (program);
     stateRestored.store (true);
 }

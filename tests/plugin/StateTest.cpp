@@ -1,7 +1,9 @@
 #include "ProcessorFixture.h"
+#include "StateReader.h"
 
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -15,6 +17,17 @@ namespace
     void restore (VemraProcessor& processor, const juce::MemoryBlock& blob)
     {
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    }
+
+    // JUCE's framing around text exactly as given, for documents its own reader must not see.
+    juce::MemoryBlock framedText (const std::string& text)
+    {
+        juce::MemoryBlock blob;
+        blob.append ("VC2!", 4);
+        const auto size = (juce::uint32) text.size() + 1;
+        blob.append (&size, 4);
+        blob.append (text.c_str(), size);
+        return blob;
     }
 }
 
@@ -125,4 +138,124 @@ TEST (State, DocumentTypeDeclarationsAreNotRead)
     restore (processor, blob);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (testSupport::exposedValues (processor), before);
+}
+
+TEST (State, ReaderReadsWhatJuceReads)
+{
+    VemraProcessor processor;
+    processor.setCurrentProgram (5);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    const char* documents[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- edited by hand -->\n"
+        "<VemraZivoState program = '3'>\n  <PARAM id=\"cutoff\" value=\"500\"/>\n"
+        "  <![CDATA[ <PARAM id=\"resonance\"/> ]]> text &amp; more<?note ignored?>"
+        "  <PARAM id=\"a&amp;b&lt;&gt;&quot;&apos;&#10;&#x263A;\" value=\"1\"><Inner x=\"y\"/></PARAM>\n"
+        "</VemraZivoState >",
+        "<VemraZivoState/>",
+    };
+
+    const auto savedTree = vemra::readStateBlob (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (savedTree.isEquivalentTo (juce::ValueTree::fromXml (*juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()))));
+
+    for (const char* text : documents)
+    {
+        SCOPED_TRACE (text);
+        const auto tree = vemra::readStateDocument (text);
+        ASSERT_TRUE (tree.isValid());
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (text));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (tree.isEquivalentTo (juce::ValueTree::fromXml (*xml))) << tree.toXmlString();
+    }
+
+    // JUCE's tree keeps an attribute named twice twice, reads the first and writes the last; only
+    // the first is kept, so that the state saves as it was read.
+    const auto twice = vemra::readStateDocument ("<VemraZivoState program=\"1\" program=\"2\"/>");
+    EXPECT_EQ (twice.getNumProperties(), 1);
+    EXPECT_EQ (twice.getProperty ("program").toString(), "1");
+
+    // A processing instruction directly followed by text makes JUCE's own reader loop for ever
+    // (it steps back over the instruction to read the text): a damaged project must still open.
+    VemraProcessor restored;
+    restore (restored, framedText ("<VemraZivoState program=\"3\"><?x?>text<PARAM id=\"cutoff\" value=\"500\"/></VemraZivoState>"));
+    EXPECT_EQ (restored.getCurrentProgram(), 3);
+    EXPECT_EQ (restored.rawValues[vemra::param::cutoff]->load(), 500.0f);
+}
+
+TEST (State, ReaderRefusesWhatIsNotAWellFormedState)
+{
+    // Nesting far deeper than any state: refused at a fixed depth, whatever the text holds.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+
+    const std::string documents[] = {
+        "<!DOCTYPE VemraZivoState [<!ENTITY a \"<b>&a;</b>\">]><VemraZivoState/>",
+        "<VemraZivoState><PARAM id=\"cutoff\" value=\"500\"/>",
+        "<VemraZivoState></Other>",
+        "<VemraZivoState program=\"3/>",
+        "<VemraZivoState program=3/>",
+        "<VemraZivoState program=\"3\"value=\"1\"/>",
+        "<VemraZivoState><PARAM id=\"&a;\"/></VemraZivoState>",
+        "<VemraZivoState><PARAM id=\"&#xD800;\"/></VemraZivoState>",
+        "<VemraZivoState><PARAM id=\"&#0;\"/></VemraZivoState>",
+        "<VemraZivoState><!ELEMENT x ANY></VemraZivoState>",
+        "<VemraZivoState><!-- never closed </VemraZivoState>",
+        "<VemraZivoState program=\"\xc3\"/>",
+        "<1VemraZivoState/>",
+        "",
+        "just text",
+        deep,
+    };
+
+    for (const auto& text : documents)
+    {
+        SCOPED_TRACE (text.substr (0, 80));
+        EXPECT_FALSE (vemra::readStateDocument (text).isValid());
+    }
+
+    // Framing: wrong magic number, a negative or zero length, a length past the end of the blob.
+    auto blob = framedText ("<VemraZivoState program=\"3\"/>");
+    EXPECT_TRUE (vemra::readStateBlob (blob.getData(), (int) blob.getSize()).isValid());
+    EXPECT_FALSE (vemra::readStateBlob (blob.getData(), 8).isValid());
+    for (const juce::uint32 length : { 0u, 0x80000000u, 0xffffffffu })
+    {
+        auto copy = blob;
+        std::memcpy ((char*) copy.getData() + 4, &length, 4);
+        EXPECT_FALSE (vemra::readStateBlob (copy.getData(), (int) copy.getSize()).isValid());
+    }
+    auto longer = blob;
+    const juce::uint32 past = 1000;
+    std::memcpy ((char*) longer.getData() + 4, &past, 4);
+    EXPECT_TRUE (vemra::readStateBlob (longer.getData(), (int) longer.getSize()).isValid());
+    auto wrongMagic = blob;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    EXPECT_FALSE (vemra::readStateBlob (wrongMagic.getData(), (int) wrongMagic.getSize()).isValid());
+}
+
+TEST (State, StoredNumbersAreReadWithoutOverflow)
+{
+    // An exponent with more digits than an int holds once overflowed the number reader.
+    const float fallback = vemra::specs[vemra::param::cutoff].defaultValue;
+    struct Case { const char* value; float expected; };
+    for (const Case c : { Case { "1e99999999999999999999", 20000.0f },
+                          Case { "-1e99999999999999999999", 20.0f },
+                          Case { "1e-99999999999999999999", 20.0f },
+                          Case { "inf", 20000.0f },
+                          Case { "nan", fallback },
+                          Case { "abc", fallback },
+                          Case { "", fallback },
+                          Case { "  500", 500.0f },
+                          Case { "+500", 500.0f },
+                          Case { "500Hz", 500.0f } })
+    {
+        SCOPED_TRACE (c.value);
+        VemraProcessor processor;
+        testSupport::setValue (processor, "cutoff", 4321.0f);
+        restore (processor, framedText (std::string ("<VemraZivoState program=\"99999999999999999999999\">"
+                                                     "<PARAM id=\"cutoff\" value=\"") + c.value + "\"/></VemraZivoState>"));
+        EXPECT_NEAR (processor.rawValues[vemra::param::cutoff]->load(), c.expected, 0.01f);
+        EXPECT_EQ (processor.getCurrentProgram(), 11);
+    }
 }

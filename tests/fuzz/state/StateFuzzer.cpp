@@ -11,6 +11,7 @@
 // the instrument renders finite samples within [-1, 1].
 
 #include "FuzzCheck.h"
+#include "StateReader.h"
 #include "VemraProcessor.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -182,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     juce::MemoryBlock blob;
+    const bool structured = data[0] % 3 == 2;
     switch (data[0] % 3)
     {
         case 0:  blob = juce::MemoryBlock (data + 1, size - 1); break;
@@ -202,14 +204,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     checkParameters (processor);
 
-    // What the instrument must accept: JUCE's framing around valid UTF-8 (the reader runs past
-    // the end of anything else) holding an XML document with the state's root tag.
-    const auto* bytes = static_cast<const char*> (blob.getData());
-    const bool validText = blob.getSize() <= 8
-                           || juce::CharPointer_UTF8::isValidString (bytes + 8, std::min ((int) blob.getSize() - 8,
-                                                                                      (int) juce::ByteOrder::littleEndianInt (bytes + 4)));
-    const auto xml = validText ? juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()) : nullptr;
-    const bool accepted = xml != nullptr && xml->hasTagName ("VemraZivoState");
+    // Whatever JUCE's writer wrote must be read; anything else may be refused, and then it
+    // leaves no trace.
+    const auto document = vemra::readStateBlob (blob.getData(), (int) blob.getSize());
+    if (structured)
+        fuzzCheck (document.isValid(), "a document written by JUCE was not read", "state", 0.0f);
+    const bool accepted = document.hasType ("VemraZivoState");
     const auto after = saved (processor);
     if (! accepted)
         checkSameState (before, after, "a rejected blob changed the state");
