@@ -200,3 +200,27 @@ TEST_F (OpenEditor, ReadoutFollowsTheHoveredControl)
     hover (slider (vemra::param::cutoff), true);
     EXPECT_TRUE (same (readout(), cutoff));
 }
+
+// The tooltip window polls the mouse while it exists, so it exists only while the mouse is over
+// the editor: made when the mouse comes in, gone when it has left.
+TEST_F (OpenEditor, TooltipWindowLivesWhileTheMouseIsOverTheEditor)
+{
+    const auto tooltipWindows = [this]
+    {
+        int count = 0;
+        for (auto* c : editor->getChildren())
+            count += dynamic_cast<juce::TooltipWindow*> (c) != nullptr ? 1 : 0;
+        return count;
+    };
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                              editor.get(), editor.get(), now, {}, now, 0, false);
+
+    EXPECT_EQ (tooltipWindows(), 0);
+    editor->mouseEnter (e);
+    EXPECT_EQ (tooltipWindows(), 1);
+    editor->mouseEnter (e);
+    EXPECT_EQ (tooltipWindows(), 1);
+    editor->mouseExit (e);   // no mouse is over the editor in this test
+    EXPECT_EQ (tooltipWindows(), 0);
+}
