@@ -98,17 +98,27 @@ VemraEditor::~VemraEditor()
     setLookAndFeel (nullptr);
 }
 
-void VemraEditor::mouseEnter (const juce::MouseEvent&)
+namespace
 {
-    if (tooltipWindow == nullptr)
+    // True for a control that shows a tooltip, as JUCE's tooltip window finds them.
+    bool hasTooltip (juce::Component* c)
+    {
+        auto* client = dynamic_cast<juce::TooltipClient*> (c);
+        return client != nullptr && client->getTooltip().isNotEmpty();
+    }
+}
+
+void VemraEditor::mouseEnter (const juce::MouseEvent& e)
+{
+    if (tooltipWindow == nullptr && hasTooltip (e.eventComponent))
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
 }
 
 void VemraEditor::mouseExit (const juce::MouseEvent&)
 {
-    // Going from one child to another, the mouse leaves the first when the second is already
-    // under it.
-    if (! isMouseOverOrDragging (true))
+    // Going from one control to another, the mouse leaves the first when the second is
+    // already under it.
+    if (! hasTooltip (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse()))
         tooltipWindow.reset();
 }
 

@@ -23,7 +23,7 @@
 // It also wakes as little as it can. Its timer runs 30 times a second only while the meter
 // shows sound or a key is down, and twice a second otherwise; a note played anywhere brings it
 // back to full rate at once, as the keyboard reports notes without polling. The tooltip window,
-// which polls the mouse, exists only while the mouse is over the editor.
+// which polls the mouse, exists only while the mouse is over a control that has a tooltip.
 class VemraEditor : public juce::AudioProcessorEditor,
                     private juce::Timer
 {
@@ -35,7 +35,7 @@ public:
     void resized() override;
 
     // The mouse entering or leaving the editor or any of its children: the tooltip window is
-    // made on the way in and goes on the way out.
+    // made when the mouse comes onto a control with a tooltip and goes when it leaves it.
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
