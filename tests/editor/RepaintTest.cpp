@@ -263,6 +263,7 @@ TEST_F (WatchedEditor, NotesFromAnotherThreadRepaintOnlyTheirKey)
     screen = picture();
     processor.keyboardState.reset();
     ticks (1);
+    EXPECT_FALSE (recorder->areas.isEmpty());
     EXPECT_TRUE (recordedOnlyWithin ({ keyArea (64) }));
     EXPECT_TRUE (repaintedScreenIsUpToDate());
 }
