@@ -3,6 +3,9 @@
 # it costs: the editor's process (its own getrusage figure) and the X server that shows it
 # (from /proc), each as a percentage of one core. Then the same for a window holding an empty
 # JUCE component, the floor that any JUCE window on this system costs (its timers and event loop).
+# The X server starts with its pointer at the screen's centre, which is over the window's panel
+# but on no control: a user's mouse resting on the editor. (Resting on a control with a tooltip,
+# the tooltip window adds its poll of the mouse, about 8 a second.)
 #
 #     tools/editor-idle-cpu.sh [seconds, default 20] [width, default 1000]
 #

@@ -40,6 +40,17 @@ namespace
     const juce::Rectangle<int> readoutValue { 220, 605, 265, 32 };
     const juce::Rectangle<int> readoutArea = readoutName.getUnion (readoutValue);
     const juce::Rectangle<int> meterArea { 863, 620, 5 * meterSegments - 2, 5 };
+
+    // The timer's two rates: while the meter shows sound or a key is down, and otherwise, when
+    // it only catches a program a host selected without moving any value.
+    constexpr int activeInterval = 1000 / 30;
+    constexpr int idleInterval = 500;
+
+    // Below the smallest step of a 24-bit output the meter counts the level as silence and goes
+    // dark, so that the editor can slow down after the last sound.
+    constexpr float silentLevel = 1.0e-7f;
+
+    constexpr int tooltipDelayMs = 650;
 }
 
 VemraEditor::VemraEditor (VemraProcessor& p)
@@ -63,7 +74,14 @@ VemraEditor::VemraEditor (VemraProcessor& p)
     keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::transparentBlack);
     keyboard.setAvailableRange (24, 108);
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (colour::accent).withAlpha (0.65f));
+    keyboard.onNotes = [this]
+    {
+        // A note may be the start of a sound: watch the meter at full rate from the next tick.
+        if (getTimerInterval() != activeInterval)
+            startTimer (activeInterval);
+    };
     addAndMakeVisible (keyboard);
+    addMouseListener (&hoverWatch, true);
 
     setResizable (true, true);
     getConstrainer()->setFixedAspectRatio (1000.0 / 700.0);
@@ -71,13 +89,37 @@ VemraEditor::VemraEditor (VemraProcessor& p)
     setSize (1000, 700);
 
     timerCallback();
-    startTimerHz (30);
 }
 
 VemraEditor::~VemraEditor()
 {
     stopTimer();
+    removeMouseListener (&hoverWatch);
     setLookAndFeel (nullptr);
+}
+
+namespace
+{
+    // True for a control that shows a tooltip, as JUCE's tooltip window finds them.
+    bool hasTooltip (juce::Component* c)
+    {
+        auto* client = dynamic_cast<juce::TooltipClient*> (c);
+        return client != nullptr && client->getTooltip().isNotEmpty();
+    }
+}
+
+void VemraEditor::mouseEnter (const juce::MouseEvent& e)
+{
+    if (tooltipWindow == nullptr && hasTooltip (e.eventComponent))
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+}
+
+void VemraEditor::mouseExit (const juce::MouseEvent&)
+{
+    // Going from one control to another, the mouse leaves the first when the second is
+    // already under it.
+    if (! hasTooltip (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse()))
+        tooltipWindow.reset();
 }
 
 void VemraEditor::setUpSliders()
@@ -101,6 +143,8 @@ void VemraEditor::setUpSliders()
         {
             if (i == focusedParameter)
                 repaint (pixelArea (readoutArea));
+            if (i == vemra::param::octave || i == vemra::param::keyFollow)
+                showSelectorsAndProgram();
         };
         addAndMakeVisible (slider);
         attachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameterTree, spec.id, slider);
@@ -200,13 +244,14 @@ void VemraEditor::select (int parameter, int value)
     target->setValueNotifyingHost (target->convertTo0to1 ((float) newValue));
     target->endChangeGesture();
 
-    timerCallback();
+    showSelectorsAndProgram();
 }
 
 void VemraEditor::stepProgram (int step)
 {
     const int count = processor.getNumPrograms();
     processor.setCurrentProgram ((processor.getCurrentProgram() + count + step) % count);
+    showSelectorsAndProgram();
 }
 
 void VemraEditor::resized()
@@ -334,15 +379,22 @@ void VemraEditor::paint (juce::Graphics& g)
     }
 }
 
-void VemraEditor::timerCallback()
+void VemraEditor::showSelectorsAndProgram()
 {
     programBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
 
     for (auto& selector : selectors)
         selector.button->setToggleState ((int) sliders[(size_t) selector.parameter].getValue() == selector.value,
                                          juce::dontSendNotification);
+}
+
+void VemraEditor::timerCallback()
+{
+    showSelectorsAndProgram();
 
     meterLevel = juce::jmax (meterLevel * 0.85f, processor.outputPeak.load());
+    if (meterLevel < silentLevel)
+        meterLevel = 0.0f;
 
     // The level moves at every tick, the picture only when another segment lights or goes out.
     if (const int lit = litMeterSegments (meterLevel); lit != meterLitSegments)
@@ -350,4 +402,11 @@ void VemraEditor::timerCallback()
         meterLitSegments = lit;
         repaint (pixelArea (meterArea));
     }
+
+    // Full rate while there is sound to show, or a held key whose sound may still grow (a slow
+    // attack, a knob turned up); the keyboard's look also clears keys the state's reset released.
+    const bool keyDown = keyboard.refresh();
+    const int interval = meterLevel > 0.0f || keyDown ? activeInterval : idleInterval;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }

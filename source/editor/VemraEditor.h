@@ -19,6 +19,11 @@
 // An idle editor draws nothing: everything that stays put (background, panel picture, printing)
 // is rendered once per size into an image, and only what changed is marked for repainting: the
 // read-out when its control or value changes, the meter when its lit segments change.
+//
+// It also wakes as little as it can. Its timer runs 30 times a second only while the meter
+// shows sound or a key is down, and twice a second otherwise; a note played anywhere brings it
+// back to full rate at once, as the keyboard reports notes without polling. The tooltip window,
+// which polls the mouse, exists only while the mouse is over a control that has a tooltip.
 class VemraEditor : public juce::AudioProcessorEditor,
                     private juce::Timer
 {
@@ -29,8 +34,13 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Brings the program box, the selector lights and the meter up to date, repainting only
-    // what changed; the timer runs it 30 times a second.
+    // The mouse entering or leaving the editor or any of its children: the tooltip window is
+    // made when the mouse comes onto a control with a tooltip and goes when it leaves it.
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+
+    // Brings the program box, the selector lights, the meter and the keyboard up to date,
+    // repainting only what changed, and sets the timer's rate for what it found.
     void timerCallback() override;
 
     // A button printed on the panel that sets `parameter` to `value`.
@@ -47,6 +57,7 @@ private:
     void setUpSelectors();
     void setUpProgramControls();
     void setUpColours();
+    void showSelectorsAndProgram();
     void focus (int parameter);
     void select (int parameter, int value);
     void stepProgram (int step);
@@ -65,7 +76,18 @@ private:
     juce::TextButton panicButton { "Panic" };
     juce::TextButton tuneMidiButton { "Tune / MIDI" };
     VemraKeyboard keyboard;
-    juce::TooltipWindow tooltipWindow { this, 650 };
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    // Hands the editor the mouse's entering and leaving of its children (and only those: a
+    // component listening to itself would also pass its children's wheel events up again).
+    struct HoverWatch : juce::MouseListener
+    {
+        explicit HoverWatch (VemraEditor& e) : editor (e) {}
+        void mouseEnter (const juce::MouseEvent& e) override { editor.mouseEnter (e); }
+        void mouseExit (const juce::MouseEvent& e) override { editor.mouseExit (e); }
+        VemraEditor& editor;
+    } hoverWatch { *this };
+
     bool showTunePage = false;
     int focusedParameter = 0;
     float meterLevel = 0.0f;

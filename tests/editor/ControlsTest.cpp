@@ -200,3 +200,33 @@ TEST_F (OpenEditor, ReadoutFollowsTheHoveredControl)
     hover (slider (vemra::param::cutoff), true);
     EXPECT_TRUE (same (readout(), cutoff));
 }
+
+// The tooltip window polls the mouse while it exists, so it exists only while the mouse is over
+// a control with a tooltip: made when the mouse comes onto one, gone when it has left.
+TEST_F (OpenEditor, TooltipWindowLivesWhileTheMouseIsOverAControlWithATooltip)
+{
+    const auto tooltipWindows = [this]
+    {
+        int count = 0;
+        for (auto* c : editor->getChildren())
+            count += dynamic_cast<juce::TooltipWindow*> (c) != nullptr ? 1 : 0;
+        return count;
+    };
+    const auto mouseOn = [] (juce::Component& c)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &c, &c, now, {}, now, 0, false);
+    };
+    auto& knob = slider (vemra::param::cutoff);
+    ASSERT_TRUE (knob.getTooltip().isNotEmpty());
+
+    EXPECT_EQ (tooltipWindows(), 0);
+    editor->mouseEnter (mouseOn (*editor));   // the panel itself has no tooltip
+    EXPECT_EQ (tooltipWindows(), 0);
+    editor->mouseEnter (mouseOn (knob));
+    editor->mouseEnter (mouseOn (knob));
+    EXPECT_EQ (tooltipWindows(), 1);
+    editor->mouseExit (mouseOn (knob));   // no mouse is over anything in this test
+    EXPECT_EQ (tooltipWindows(), 0);
+}

@@ -72,6 +72,11 @@ TEST_F (OpenEditor, MeterJumpsToThePeakAndFallsBackGeometrically)
         vemraEditor.timerCallback();
     EXPECT_EQ (segmentColour (19), juce::Colour (0xffe2e5e7));
     EXPECT_EQ (segmentColour (20), juce::Colour (0xff3c444a));
+
+    // 0.85^100 = 9e-8: below the silence floor the first segment goes out too.
+    for (int tick = 0; tick < 92; ++tick)
+        vemraEditor.timerCallback();
+    EXPECT_EQ (segmentColour (0), juce::Colour (0xff3c444a));
 }
 
 TEST (KnobFrames, PickTheTwoFramesAroundThePosition)

@@ -2,6 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+
+namespace juce
+{
+    // JUCE's own step of its Linux message loop (defined in juce_events): how a test lets the
+    // message thread handle what other threads posted to it.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 // What an open editor marks for repainting. A recorder takes the place of the editor's cached
 // image, which JUCE tells about every area of the editor and its children that needs painting
@@ -70,6 +78,15 @@ namespace
         {
             for (int i = 0; i < count; ++i)
                 dynamic_cast<VemraEditor&> (*editor).timerCallback();
+        }
+
+        // Lets the message thread run until something is marked for repainting, or a second passes.
+        void runMessagesUntilRepaint()
+        {
+            const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+            while (recorder->areas.isEmpty() && juce::Time::getMillisecondCounterHiRes() < end)
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (1);
         }
 
         // Paints the recorded areas over the picture on the screen, as the window would, and
@@ -209,4 +226,44 @@ TEST_F (WatchedEditor, PanelIsRenderedAgainForANewSize)
     std::unique_ptr<juce::AudioProcessorEditor> other (otherProcessor.createEditor());
     other->setSize (1500, 1050);
     EXPECT_TRUE (samePixels (picture(), other->createComponentSnapshot (other->getLocalBounds(), true, 1.0f)));
+}
+
+// The keyboard runs no timer: a note played on another thread (the audio thread's host notes)
+// reaches it through the message thread and repaints that key alone. The state's reset (panic,
+// a new start) tells nobody; the editor's tick finds it and repaints the key again.
+TEST_F (WatchedEditor, NotesFromAnotherThreadRepaintOnlyTheirKey)
+{
+    showAt (1000);
+    auto& keyboard = childOfType<VemraKeyboard>();
+    const auto keyArea = [&] (int note)
+    {
+        return keyboard.getRectangleForKey (note).getSmallestIntegerContainer() + keyboard.getPosition();
+    };
+
+    for (int note : { 60, 61 })   // a white key and a black one
+    {
+        SCOPED_TRACE (note);
+        std::thread player ([this, note] { processor.keyboardState.noteOn (1, note, 0.8f); });
+        player.join();
+        runMessagesUntilRepaint();
+        EXPECT_FALSE (recorder->areas.isEmpty());
+        EXPECT_TRUE (recordedOnlyWithin ({ keyArea (note) })) << recorder->areas.getBounds().toString();
+        EXPECT_TRUE (repaintedScreenIsUpToDate());
+
+        player = std::thread ([this, note] { processor.keyboardState.noteOff (1, note, 0.0f); });
+        player.join();
+        runMessagesUntilRepaint();
+        EXPECT_TRUE (recordedOnlyWithin ({ keyArea (note) }));
+        EXPECT_TRUE (repaintedScreenIsUpToDate());
+    }
+
+    processor.keyboardState.noteOn (1, 64, 0.8f);
+    runMessagesUntilRepaint();
+    recorder->areas.clear();
+    screen = picture();
+    processor.keyboardState.reset();
+    ticks (1);
+    EXPECT_FALSE (recorder->areas.isEmpty());
+    EXPECT_TRUE (recordedOnlyWithin ({ keyArea (64) }));
+    EXPECT_TRUE (repaintedScreenIsUpToDate());
 }
