@@ -84,6 +84,27 @@ TEST (Lv2Bundle, IsTheStereoInstrumentWithMidiInputLatencyAndTheFactoryPrograms)
         EXPECT_EQ (instance->getProgramName (order[i]), juce::String (vemra::presets()[i].name)) << "program " << i;
 }
 
+TEST (Lv2Bundle, TheBundleGivenIsPlayedEvenWithAnInstalledCopy)
+{
+    // A copy of the plug-in in the user's folder, told apart by its name: JUCE's LV2 host loads
+    // that folder first, and of two bundles with one URI it plays the first it loaded.
+    const juce::TemporaryFile home;
+    const auto copy = home.getFile().getChildFile (".lv2").getChildFile (lv2Bundle().getFileName());
+    ASSERT_TRUE (copy.createDirectory());
+    ASSERT_TRUE (lv2Bundle().copyDirectoryTo (copy));
+    const auto dsp = copy.getChildFile ("dsp.ttl");
+    ASSERT_TRUE (dsp.replaceWithText (dsp.loadFileAsString().replace ("doap:name \"Vemra Duru\"", "doap:name \"Installed Copy\"")));
+
+    const juce::String savedHome (std::getenv ("HOME"));
+    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    auto instance = loadLv2();
+    setenv ("HOME", savedHome.toRawUTF8(), 1);
+    home.getFile().deleteRecursively();
+
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getPluginDescription().name, "Vemra Duru");
+}
+
 TEST (Lv2Bundle, ShowsEveryAutomatableParameterWithItsRangeAndDefault)
 {
     auto instance = loadLv2();

@@ -3,6 +3,7 @@
 #include "Presets.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace render
 {
@@ -21,9 +22,8 @@ juce::File defaultBundle()
 
 namespace
 {
-    // JUCE's LV2 host finds plug-ins by URI in the folders it is told to search, never by
-    // bundle. A folder of our own holding only a link to the chosen bundle makes that bundle the
-    // one found, whatever else sits beside it. The instance reads its presets from there for as
+    // JUCE's LV2 host loads bundles by the folder, never one bundle alone. A folder of our own
+    // holding only a link to the chosen bundle loads that bundle and none of its neighbours. The instance reads its presets from there for as
     // long as it lives, so the folders stay until the program ends.
     class Lv2ScanFolders
     {
@@ -49,6 +49,44 @@ namespace
     private:
         juce::Array<juce::File> folders;
     };
+
+    // The IRIs a bundle's manifest names: its plug-ins among them. JUCE's LV2 host lists every
+    // plug-in it knows, not only those of the folders it was asked to search, so the bundle's
+    // own are picked out by their URIs.
+    juce::StringArray irisInManifest (const juce::File& bundle)
+    {
+        juce::StringArray iris;
+        const auto text = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+        for (int start = text.indexOfChar ('<'); start >= 0; start = text.indexOfChar (start + 1, '<'))
+        {
+            const int end = text.indexOfChar (start + 1, '>');
+            if (end < 0)
+                break;
+            iris.addIfNotAlreadyThere (text.substring (start + 1, end));
+            start = end;
+        }
+        return iris;
+    }
+
+    // JUCE's LV2 host first loads every bundle in the user's and the system's LV2 folders, and
+    // of two bundles with the same plug-in the first loaded is the one played: an installed copy
+    // in ~/.lv2 would stand in for the bundle asked for. The user's folder is hidden while the
+    // host loads (~ is read from HOME), so that the bundle given is the one played.
+    std::unique_ptr<juce::LV2PluginFormat> lv2HostWithoutUserFolder()
+    {
+        const auto* home = std::getenv ("HOME");
+        const juce::String savedHome = home != nullptr ? juce::String (home) : juce::String();
+        const juce::TemporaryFile emptyHome;
+        emptyHome.getFile().createDirectory();
+        setenv ("HOME", emptyHome.getFile().getFullPathName().toRawUTF8(), 1);
+        auto format = std::make_unique<juce::LV2PluginFormat>();
+        if (home != nullptr)
+            setenv ("HOME", savedHome.toRawUTF8(), 1);
+        else
+            unsetenv ("HOME");
+        emptyHome.getFile().deleteRecursively();
+        return format;
+    }
 
     LoadedInstrument instantiate (juce::AudioPluginFormat& format, const juce::OwnedArray<juce::PluginDescription>& classes,
                                   const juce::String& path, double sampleRate, int blockSize)
@@ -109,14 +147,16 @@ LoadedInstrument loadInstrument (const juce::File& bundle, double sampleRate, in
     if (bundle.hasFileExtension ("lv2") && bundle.isDirectory())
     {
         static Lv2ScanFolders scanFolders;
-        juce::LV2PluginFormat format;
+        const auto format = lv2HostWithoutUserFolder();
         const auto folder = scanFolders.linkTo (bundle);
         if (folder == juce::File())
             return { nullptr, {}, "cannot make a search folder for " + path };
 
-        for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false))
-            format.findAllTypesForFile (classes, uri);
-        return instantiate (format, classes, path, sampleRate, blockSize);
+        const auto ownUris = irisInManifest (bundle);
+        for (const auto& uri : format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false))
+            if (ownUris.contains (uri))
+                format->findAllTypesForFile (classes, uri);
+        return instantiate (*format, classes, path, sampleRate, blockSize);
     }
 
     return { nullptr, {}, path + " is not a plug-in bundle (the name must end in .vst3 or .lv2)" };
