@@ -146,13 +146,7 @@ int Engine::renderRun (float* left, float* right, int count)
 
     double sums[chunkTicks * oversampling] {};
     renderVoices (voiceCount, ticks, sums);
-
-    for (int t = 0; t < ticks; ++t)
-    {
-        const StereoSample out = outputStage (sums + t * oversampling, outputFrames[(std::size_t) t]);
-        left[t] = out.left;
-        right[t] = out.right;
-    }
+    outputStage (sums, ticks, left, right);
     return ticks;
 }
 
@@ -278,23 +272,48 @@ double Engine::mainGain (float volumeDb)
     return gainForVolume;
 }
 
-StereoSample Engine::outputStage (const double* sums, const OutputFrame& frame)
+// The run's step sums through overdrive, decimator, chorus, main level and limiter. Each
+// part runs over all the run's ticks before the next starts: the ticks' work is independent
+// but for a little state, so their long chains (the decimator's sum, the chorus sweep's
+// sines, the limiter's hyperbolic tangent) overlap.
+void Engine::outputStage (const double* sums, int ticks, float* left, float* right)
 {
-    const double drive = frame.drive;
-    for (int step = 0; step < oversampling; ++step)
-        decimator.push (overdrive (sums[step], drive));
-    const double dry = decimator.output();
+    static_assert (chunkTicks * oversampling + firLength - 1 <= (int) Decimator::lineLength, "a run's steps fit the decimator's line");
+    decimator.makeRoom (ticks * oversampling);
+    for (int t = 0; t < ticks; ++t)
+    {
+        const double drive = outputFrames[(std::size_t) t].drive;
+        for (int step = 0; step < oversampling; ++step)
+            decimator.append (overdrive (sums[t * oversampling + step], drive));
+    }
+    double dry[chunkTicks];
+    for (int t = 0; t < ticks; ++t)
+        dry[t] = decimator.output ((ticks - 1 - t) * oversampling);
 
     if (! chorus.prepared())
-        return {};
+    {
+        for (int t = 0; t < ticks; ++t)
+            left[t] = right[t] = 0.0f;
+        return;
+    }
 
-    const Chorus::Wet wet = chorus.process (dry, frame.chorus, smoothing);
+    Chorus::Wet wet[chunkTicks];
+    double mix[chunkTicks];
+    for (int t = 0; t < ticks; ++t)
+    {
+        wet[t] = chorus.process (dry[t], outputFrames[(std::size_t) t].chorus, smoothing);
+        mix[t] = chorus.mix;
+    }
 
     // The limiter: tanh keeps every output sample inside (-1, 1).
-    const double gain = mainGain (frame.volumeDb);
-    const double dryShare = dry * (1.0 - chorus.mix);
-    const simd::F64<2> both = fastmath::tanh (gain * (dryShare + chorus.mix * simd::F64<2> { wet.left, wet.right }));
-    return { (float) both[0], (float) both[1] };
+    for (int t = 0; t < ticks; ++t)
+    {
+        const double gain = mainGain (outputFrames[(std::size_t) t].volumeDb);
+        const double dryShare = dry[t] * (1.0 - mix[t]);
+        const simd::F64<2> both = fastmath::tanh (gain * (dryShare + mix[t] * simd::F64<2> { wet[t].left, wet[t].right }));
+        left[t] = (float) both[0];
+        right[t] = (float) both[1];
+    }
 }
 
 } // namespace vemra

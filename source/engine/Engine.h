@@ -95,7 +95,7 @@ private:
     int gatherVoices();
     void voiceInputs (int tick, int count, double lfo);
     void renderVoices (int count, int ticks, double* sums);
-    StereoSample outputStage (const double* sums, const OutputFrame& frame);
+    void outputStage (const double* sums, int ticks, float* left, float* right);
     double mainGain (float volumeDb);
     int voiceForNewNote() const;
     void releaseUnheldVoices (int channel);
