@@ -8,14 +8,19 @@
 #include <memory>
 
 // The engine beside the plain reference engine of the tests, in the same run. The engine
-// renders in blocks of 256 ticks, as the processor calls it between MIDI events; the
-// reference ticks one sample at a time, as it only can.
+// renders in blocks of 256 ticks, as the processor calls it between MIDI events (one
+// benchmark cycles through blocks of many sizes instead, as events split a host's blocks);
+// the reference ticks one sample at a time, as it only can.
 
 namespace
 {
     constexpr double benchRate = 48000.0;
     constexpr int ticksPerSecond = 48000;
-    constexpr int blockTicks = 256;
+    constexpr int blockTicks = 1024;   // the largest block
+    constexpr int plainBlockTicks = 256;
+
+    // Block sizes from 1 tick up, in no order, as MIDI events would cut a host's blocks.
+    constexpr std::array<int, 12> variedBlockTicks { 1, 17, 256, 3, 64, 128, 5, 480, 32, 2, 1024, 11 };
     constexpr int stringsProgram = 1;   // "Soft Duru Strings": saw, square, triangle and sub, vibrato, chorus
 
     // A wide chord over three octaves, one note per voice.
@@ -33,11 +38,16 @@ namespace
         }
         void noteOn (int note) { engine->noteOn (note, 0.8f, 0); }
         void reset() { engine->reset(); }
+        bool variedBlocks = false;
+
         void second()
         {
-            for (int done = 0; done < ticksPerSecond; done += blockTicks)
+            std::size_t next = 0;
+            for (int done = 0; done < ticksPerSecond;)
             {
-                const int n = std::min (blockTicks, ticksPerSecond - done);
+                const int block = variedBlocks ? variedBlockTicks[next++ % variedBlockTicks.size()] : plainBlockTicks;
+                const int n = std::min (block, ticksPerSecond - done);
+                done += n;
                 engine->render (left.data(), right.data(), n);
                 benchmark::DoNotOptimize (left.data());
                 benchmark::DoNotOptimize (right.data());
@@ -134,6 +144,21 @@ namespace
         reportRealtime (state);
     }
     void referenceEightVoices (benchmark::State& state) { heldNotes<Plain> (state, vemra::numVoices); }
+
+    // The held chord rendered in blocks of varied size.
+    void engineEightVoicesVariedBlocks (benchmark::State& state)
+    {
+        Optimised e;
+        e.variedBlocks = true;
+        e.prepare();
+        for (int note : wideChord)
+            e.noteOn (note);
+        for (int s = 0; s < 3; ++s)
+            e.second();
+        for (auto _ : state)
+            e.second();
+        reportRealtime (state);
+    }
     void engineOneVoice (benchmark::State& state) { heldNotes<Optimised> (state, 1); }
     void referenceOneVoice (benchmark::State& state) { heldNotes<Plain> (state, 1); }
     void engineEightVoicesFromNoteOn (benchmark::State& state) { fromNoteOn<Optimised> (state); }
@@ -144,6 +169,7 @@ namespace
 
 BENCHMARK (engineEightVoices)->Unit (benchmark::kMillisecond);
 BENCHMARK (referenceEightVoices)->Unit (benchmark::kMillisecond);
+BENCHMARK (engineEightVoicesVariedBlocks)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineOneVoice)->Unit (benchmark::kMillisecond);
 BENCHMARK (referenceOneVoice)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineEightVoicesFromNoteOn)->Unit (benchmark::kMillisecond);

@@ -34,21 +34,37 @@ public:
 
     void push (double step)
     {
-        if (end == line.size())
+        makeRoom (1);
+        append (step);
+    }
+
+    // Room for `count` more steps behind the latest 64 (count at most lineLength - 64), so
+    // that the outputs of all their ticks can be read after they are all in.
+    void makeRoom (int count)
+    {
+        if (end + (std::size_t) count > line.size())
         {
             for (std::size_t i = 0; i + 1 < firLength; ++i)
                 line[i] = line[end - (firLength - 1) + i];
             end = firLength - 1;
         }
+    }
+
+    // Adds a step after makeRoom made room for it.
+    void append (double step)
+    {
         line[end++] = step;
         zeroRun = step == 0.0 ? (zeroRun < firLength ? zeroRun + 1 : zeroRun) : 0;
     }
 
     // The output sample for the latest 65 steps, in four interleaved partial sums.
-    double output() const
+    double output() const { return output (0); }
+
+    // The output sample as it was `back` steps ago, for steps appended since makeRoom.
+    double output (int back) const
     {
-        const double* oldest = line.data() + end - firLength;
-        const double* newest = line.data() + end - 1;
+        const double* oldest = line.data() + end - (std::size_t) back - firLength;
+        const double* newest = line.data() + end - (std::size_t) back - 1;
         std::array<double, 4> partial {};
         for (int k = 0; k < firCentre; k += 4)
             for (int p = 0; p < 4; ++p)
@@ -66,8 +82,9 @@ public:
         return std::span<const double, firLength> (line.data() + end - firLength, firLength);
     }
 
-private:
     static constexpr std::size_t lineLength = 4 * firLength;
+
+private:
     std::array<double, lineLength> line {};
     std::size_t end = firLength;
     std::size_t zeroRun = firLength;

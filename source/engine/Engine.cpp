@@ -3,6 +3,7 @@
 #include "FastMath.h"
 #include "Overdrive.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vemra
@@ -99,7 +100,7 @@ StereoSample Engine::tick()
 
 void Engine::render (float* left, float* right, int count)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count;)
     {
         if (skipSilence && isSilent())
         {
@@ -108,7 +109,22 @@ void Engine::render (float* left, float* right, int count)
                 left[i] = right[i] = 0.0f;
             return;
         }
+        i += renderRun (left + i, right + i, std::min (count - i, chunkTicks));
+    }
+}
 
+// Up to `count` ticks, as many calls of tick() would give them: first every tick's parameters,
+// LFO and voice inputs, then the voices over all those ticks, then the output stage. The run
+// ends after the tick at which the last voice stops sounding, so that the next tick asks
+// again whether the engine is silent, as it would have one tick at a time; without sounding
+// voices a run is one tick. Returns the number of ticks rendered.
+int Engine::renderRun (float* left, float* right, int count)
+{
+    const int voiceCount = gatherVoices();
+    int ticks = voiceCount == 0 ? 1 : count;
+
+    for (int t = 0; t < ticks; ++t)
+    {
         smoothParameters();
 
         // One free-running sine LFO serves all voices; its phase advances before it is read.
@@ -116,18 +132,52 @@ void Engine::render (float* left, float* right, int count)
         lfoPhase = wrapCycle (lfoPhase + (double) smoothed[param::rate] / sampleRate);
         const double lfo = fastmath::sin (twoPi * lfoPhase);
 
-        double sums[oversampling] {};
-        renderVoices (lfo, sums);
-        const StereoSample out = outputStage (sums);
-        left[i] = out.left;
-        right[i] = out.right;
+        outputFrames[(std::size_t) t] = { (double) smoothed[param::drive], smoothed[param::chorus], smoothed[param::volume] };
+        if (voiceCount == 0)
+            continue;
+        voiceInputs (t, voiceCount, lfo);
+
+        bool sounding = false;
+        for (int j = 0; j < voiceCount; ++j)
+            sounding |= voices[(std::size_t) laneVoice[(std::size_t) j]].isSounding();
+        if (! sounding)
+            ticks = t + 1;
     }
+
+    double sums[chunkTicks * oversampling] {};
+    renderVoices (voiceCount, ticks, sums);
+    outputStage (sums, ticks, left, right);
+    return ticks;
 }
 
-// Everything a sounding voice needs from its own state for this tick goes into its lane, in
-// voice order; the kernel computes all lanes together, and their state goes back.
-void Engine::renderVoices (double lfo, double* sums)
+// The voices sounding at the start of a run go into the lanes in voice order, with their
+// oscillator, filter and noise state. Returns how many.
+int Engine::gatherVoices()
 {
+    int count = 0;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        const Voice& voice = voices[(std::size_t) i];
+        if (! voice.isSounding())
+            continue;
+        const auto j = (std::size_t) count++;
+        laneVoice[j] = i;
+        lanes.phase[j] = voice.phase;
+        lanes.s1[j] = voice.ladder[0];
+        lanes.s2[j] = voice.ladder[1];
+        lanes.s3[j] = voice.ladder[2];
+        lanes.s4[j] = voice.ladder[3];
+        lanes.noise[j] = voice.noiseState;
+    }
+    return count;
+}
+
+// Everything a lane's voice needs from its own state at one tick of the run, and what the
+// lanes share at that tick. A voice that stopped sounding earlier in the run gets level 0 and
+// no fade, so it adds nothing.
+void Engine::voiceInputs (int tick, int count, double lfo)
+{
+    const auto t = (std::size_t) tick;
     const float attackMs = params[param::attack];
     const float decayMs = params[param::decay];
     const float sustain = smoothed[param::sustain];
@@ -145,52 +195,37 @@ void Engine::renderVoices (double lfo, double* sums)
     const float ampVelocity = smoothed[param::ampVelocity];
     const double fadeTicks = std::max (stealFadeSeconds * sampleRate, 1.0);
 
-    int count = 0;
-    for (int i = 0; i < numVoices; ++i)
+    for (std::size_t j = 0; j < (std::size_t) count; ++j)
     {
-        Voice& voice = voices[(std::size_t) i];
-        if (! voice.isSounding())
-            continue;
-        const auto j = (std::size_t) count;
-        laneVoice[j] = i;
-        ++count;
+        Voice& voice = voices[(std::size_t) laneVoice[j]];
 
         // The envelope may end in this call; the voice still renders this tick, at level 0.
         // A voice whose envelope ended before renders at level 0 only for its fade.
         const Envelope::Move move = voice.env.move (attackMs, decayMs, sustain, sampleRate);
-        lanes.discharging[j] = move.discharging ? 1.0 : 0.0;
-        lanes.dischargeAt[j] = move.at;
-        lanes.dischargeScale[j] = move.scale;
-        lanes.dischargeOffset[j] = move.offset;
-        lanes.plainLevel[j] = (double) move.level;
+        lanes.discharging[t][j] = move.discharging ? 1.0 : 0.0;
+        lanes.dischargeAt[t][j] = move.at;
+        lanes.dischargeScale[t][j] = move.scale;
+        lanes.dischargeOffset[t][j] = move.offset;
+        lanes.plainLevel[t][j] = (double) move.level;
 
         const auto channel = (std::size_t) voice.channel;
-        lanes.semitones[j] = voiceSemitones (pitch, voice.note, bend[channel], modWheel[channel]);
-        lanes.velocityShare[j] = filterVelocity * (double) voice.velocity + 1.0 - filterVelocity;
+        lanes.semitones[t][j] = voiceSemitones (pitch, voice.note, bend[channel], modWheel[channel]);
+        lanes.velocityShare[t][j] = filterVelocity * (double) voice.velocity + 1.0 - filterVelocity;
         const float keySteps = (float) (voice.note - keyFollowCentre) * keyFollow;
-        lanes.keyOctaves[j] = (double) keySteps / keyFollowSteps;
+        lanes.keyOctaves[t][j] = (double) keySteps / keyFollowSteps;
 
         // "ampVelocity" 0 leaves velocity out of the level; 1 makes the level proportional to it.
-        lanes.velocityFactor[j] = ampVelocity * voice.velocity + (1.0f - ampVelocity);
+        lanes.velocityFactor[t][j] = ampVelocity * voice.velocity + (1.0f - ampVelocity);
 
-        lanes.fade[j] = 0.0;
+        lanes.fade[t][j] = 0.0;
         if (voice.fadeLeft >= 1)
         {
-            lanes.fade[j] = voice.fadeLeft * voice.fadeFrom / fadeTicks;
+            lanes.fade[t][j] = voice.fadeLeft * voice.fadeFrom / fadeTicks;
             --voice.fadeLeft;
         }
-
-        lanes.phase[j] = voice.phase;
-        lanes.s1[j] = voice.ladder[0];
-        lanes.s2[j] = voice.ladder[1];
-        lanes.s3[j] = voice.ladder[2];
-        lanes.s4[j] = voice.ladder[3];
-        lanes.noise[j] = voice.noiseState;
     }
-    if (count == 0)
-        return;
 
-    VoiceTickShared shared;
+    VoiceTickShared& shared = tickShared[t];
     shared.lfoOctaves = lfoCutoffOctaves * std::max (lfoAmount, 0.0) * lfo;
     shared.envelopeOctaves = smoothed[param::envAmount] * envelopeCutoffOctaves;
     shared.cutoffHz = (double) smoothed[param::cutoff];
@@ -203,10 +238,17 @@ void Engine::renderVoices (double lfo, double* sums)
     shared.sub1 = smoothed[param::sub1];
     shared.sub2 = smoothed[param::sub2];
     shared.noise = smoothed[param::noise];
+}
+
+// The kernel computes all lanes together over the run's ticks, and their state goes back.
+void Engine::renderVoices (int count, int ticks, double* sums)
+{
+    if (count == 0)
+        return;
 
     const VoiceKernelChoice kernel = voiceKernel (path, count);
     for (int first = 0; first < count; first += kernel.lanes)
-        kernel.kernel (lanes, shared, triangleTable, first, std::min (kernel.lanes, count - first), sums);
+        kernel.kernel (lanes, tickShared.data(), triangleTable, first, std::min (kernel.lanes, count - first), ticks, sums);
 
     for (std::size_t j = 0; j < (std::size_t) count; ++j)
     {
@@ -220,9 +262,8 @@ void Engine::renderVoices (double lfo, double* sums)
     }
 }
 
-double Engine::mainGain()
+double Engine::mainGain (float volumeDb)
 {
-    const float volumeDb = smoothed[param::volume];
     if (volumeDb != gainVolumeDb)
     {
         gainVolumeDb = volumeDb;
@@ -231,23 +272,48 @@ double Engine::mainGain()
     return gainForVolume;
 }
 
-StereoSample Engine::outputStage (const double* sums)
+// The run's step sums through overdrive, decimator, chorus, main level and limiter. Each
+// part runs over all the run's ticks before the next starts: the ticks' work is independent
+// but for a little state, so their long chains (the decimator's sum, the chorus sweep's
+// sines, the limiter's hyperbolic tangent) overlap.
+void Engine::outputStage (const double* sums, int ticks, float* left, float* right)
 {
-    const double drive = (double) smoothed[param::drive];
-    for (int step = 0; step < oversampling; ++step)
-        decimator.push (overdrive (sums[step], drive));
-    const double dry = decimator.output();
+    static_assert (chunkTicks * oversampling + firLength - 1 <= (int) Decimator::lineLength, "a run's steps fit the decimator's line");
+    decimator.makeRoom (ticks * oversampling);
+    for (int t = 0; t < ticks; ++t)
+    {
+        const double drive = outputFrames[(std::size_t) t].drive;
+        for (int step = 0; step < oversampling; ++step)
+            decimator.append (overdrive (sums[t * oversampling + step], drive));
+    }
+    double dry[chunkTicks];
+    for (int t = 0; t < ticks; ++t)
+        dry[t] = decimator.output ((ticks - 1 - t) * oversampling);
 
     if (! chorus.prepared())
-        return {};
+    {
+        for (int t = 0; t < ticks; ++t)
+            left[t] = right[t] = 0.0f;
+        return;
+    }
 
-    const Chorus::Wet wet = chorus.process (dry, smoothed[param::chorus], smoothing);
+    Chorus::Wet wet[chunkTicks];
+    double mix[chunkTicks];
+    for (int t = 0; t < ticks; ++t)
+    {
+        wet[t] = chorus.process (dry[t], outputFrames[(std::size_t) t].chorus, smoothing);
+        mix[t] = chorus.mix;
+    }
 
     // The limiter: tanh keeps every output sample inside (-1, 1).
-    const double gain = mainGain();
-    const double dryShare = dry * (1.0 - chorus.mix);
-    const simd::F64<2> both = fastmath::tanh (gain * (dryShare + chorus.mix * simd::F64<2> { wet.left, wet.right }));
-    return { (float) both[0], (float) both[1] };
+    for (int t = 0; t < ticks; ++t)
+    {
+        const double gain = mainGain (outputFrames[(std::size_t) t].volumeDb);
+        const double dryShare = dry[t] * (1.0 - mix[t]);
+        const simd::F64<2> both = fastmath::tanh (gain * (dryShare + mix[t] * simd::F64<2> { wet[t].left, wet[t].right }));
+        left[t] = (float) both[0];
+        right[t] = (float) both[1];
+    }
 }
 
 } // namespace vemra

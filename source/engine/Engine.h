@@ -83,18 +83,32 @@ private:
     bool parametersSettled() const;
     bool isSilent() const;
     void skipSilent (int ticks);
-    void renderVoices (double lfo, double* sums);
-    StereoSample outputStage (const double* sums);
-    double mainGain();
+    // What the output stage reads of the smoothed parameters at one tick.
+    struct OutputFrame
+    {
+        double drive = 0.0;
+        float chorus = 0.0f;
+        float volumeDb = 0.0f;
+    };
+
+    int renderRun (float* left, float* right, int count);
+    int gatherVoices();
+    void voiceInputs (int tick, int count, double lfo);
+    void renderVoices (int count, int ticks, double* sums);
+    void outputStage (const double* sums, int ticks, float* left, float* right);
+    double mainGain (float volumeDb);
     int voiceForNewNote() const;
     void releaseUnheldVoices (int channel);
 
     simd::Path path = fastestPath();
     std::uint64_t skipped = 0;
 
-    // The lanes of the sounding voices: a member, so that nothing is set up per tick.
+    // The lanes of the sounding voices and what each tick of a run shares: members, so that
+    // nothing is set up per run.
     VoiceLanes lanes;
     std::array<int, numVoices> laneVoice {};
+    std::array<VoiceTickShared, chunkTicks> tickShared {};
+    std::array<OutputFrame, chunkTicks> outputFrames {};
 
     // 10^(volume / 20) for the last volume seen: the main level rarely moves.
     float gainVolumeDb = 0.0f;

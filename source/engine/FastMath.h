@@ -110,6 +110,25 @@ VEMRA_INLINE T exp2 (T x)
     return mulAdd<Fused> (scale, p, scale);
 }
 
+// (2^f - 1) / f for |f| <= 1/2: the series of expm1Quotient in f ln 2, its coefficients
+// carrying the powers of ln 2, so that no product with ln 2 waits before it.
+template <bool Fused, typename T>
+VEMRA_INLINE T exp2m1Quotient (T f)
+{
+    constexpr double l1 = ln2, l2 = l1 * ln2, l3 = l2 * ln2, l4 = l3 * ln2, l5 = l4 * ln2, l6 = l5 * ln2, l7 = l6 * ln2,
+                     l8 = l7 * ln2, l9 = l8 * ln2, l10 = l9 * ln2, l11 = l10 * ln2, l12 = l11 * ln2;
+    constexpr double a0 = l1, a1 = l2 / 2, a2 = l3 / 6, a3 = l4 / 24, a4 = l5 / 120, a5 = l6 / 720, a6 = l7 / 5040,
+                     a7 = l8 / 40320, a8 = l9 / 362880, a9 = l10 / 3628800, a10 = l11 / 39916800, a11 = l12 / 479001600;
+    const T f2 = f * f;
+    const T f4 = f2 * f2;
+    const T f8 = f4 * f4;
+    auto c = [] (double x) { return T {} + x; };
+    const T e0 = mulAdd<Fused> (c (a1), f, c (a0)), e1 = mulAdd<Fused> (c (a3), f, c (a2)), e2 = mulAdd<Fused> (c (a5), f, c (a4)),
+            e3 = mulAdd<Fused> (c (a7), f, c (a6)), e4 = mulAdd<Fused> (c (a9), f, c (a8)), e5 = mulAdd<Fused> (c (a11), f, c (a10));
+    const T g0 = mulAdd<Fused> (e1, f2, e0), g1 = mulAdd<Fused> (e3, f2, e2), g2 = mulAdd<Fused> (e5, f2, e4);
+    return mulAdd<Fused> (g2, f8, mulAdd<Fused> (g1, f4, g0));
+}
+
 // tanh x = (e^2|x| - 1) / (e^2|x| + 1) with the sign of x. Beyond |x| = 20 the quotient is 1
 // in double precision, so the argument stops there and the exponential cannot overflow.
 template <bool Fused = false, typename T>
@@ -119,17 +138,19 @@ VEMRA_INLINE T tanh (T x)
     const auto bits = bitsOf (x);
     T a = fromBits (bits & ~signBit);
     a = a > 20.0 ? T {} + 20.0 : a;
-    // e^2a = 2^k e^r as in reduceExp, with the doubling folded into the first product (it is
-    // exact either way). Numerator and denominator each come from the series in one step:
-    // 2^k r is exact, so 2^k r q + (2^k -+ 1) rounds once where fused.
-    const T y = a + a;
-    const T shifted = mulAdd<Fused> (a, T {} + 2.0 * log2e, T {} + roundingShift);
+    // e^2a = 2^z with z = 2a log2(e) = k + f, k the nearest integer: f is taken from the
+    // product directly (in one rounding where fused), the shortest way from a to the series.
+    // The product's rounding moves e^2a by a few units in the last place of z, which the
+    // quotient's slope below 1 only shrinks. Numerator and denominator each come from the
+    // series in one step: 2^k f is exact, so 2^k f q + (2^k -+ 1) rounds once where fused.
+    constexpr double twoLog2e = 2.0 * log2e;
+    const T shifted = mulAdd<Fused> (a, T {} + twoLog2e, T {} + roundingShift);
     const T k = shifted - roundingShift;
-    const T r = mulAdd<Fused> (k, T {} - ln2Low, mulAdd<Fused> (k, T {} - ln2High, y));
+    const T f = mulAdd<Fused> (a, T {} + twoLog2e, -k);
     const T scale = powerOfTwo<T> (bitsOf (shifted));
-    const T q = expm1Quotient<Fused> (r);
-    const T scaledR = scale * r;
-    const T t = mulAdd<Fused> (scaledR, q, scale - 1.0) / mulAdd<Fused> (scaledR, q, scale + 1.0);
+    const T q = exp2m1Quotient<Fused> (f);
+    const T scaledF = scale * f;
+    const T t = mulAdd<Fused> (scaledF, q, scale - 1.0) / mulAdd<Fused> (scaledF, q, scale + 1.0);
     return fromBits (bitsOf (t) | (bits & signBit));
 }
 

@@ -27,6 +27,7 @@ template <int N> struct Lanes;
 VEMRA_LANES (2)
 VEMRA_LANES (4)
 VEMRA_LANES (8)
+VEMRA_LANES (16)   // floats in pairs, for the kernel's gathers
 #undef VEMRA_LANES
 
 template <int N> using F64 = typename Lanes<N>::f64;

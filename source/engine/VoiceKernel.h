@@ -10,15 +10,19 @@
 namespace vemra
 {
 
-// The sounding voices of one tick side by side, one lane each in voice order, for the voice
-// kernel: their oscillator, filter and envelope state (loaded before the tick and stored
-// after it), what each lane's tick values are computed from, and what the kernel returns.
-// Lanes past the sounding count hold whatever they last held; the kernel leaves them out
-// of the sums.
+// The voice kernel renders a run of up to this many ticks at once.
+constexpr int chunkTicks = 16;
+
+// The sounding voices of a run of ticks side by side, one lane each in voice order, for the
+// voice kernel: their oscillator, filter and noise state (loaded before the run and stored
+// after it), what each lane's values are computed from at each tick of the run, and what the
+// kernel returns. Lanes past the sounding count hold whatever they last held; the kernel
+// leaves them out of the sums.
 struct VoiceLanes
 {
     using Doubles = std::array<double, numVoices>;
     using Floats = std::array<float, numVoices>;
+    template <typename T> using PerTick = std::array<T, chunkTicks>;
 
     alignas (64) Doubles phase {};
     alignas (64) Doubles s1 {};
@@ -27,19 +31,20 @@ struct VoiceLanes
     alignas (64) Doubles s4 {};
     alignas (64) std::array<std::uint32_t, numVoices> noise {};
 
-    alignas (64) Doubles semitones {};        // the pitch, 69 is 440 Hz
-    alignas (64) Doubles discharging {};      // 1 where the envelope's level comes from its curve
-    alignas (64) Doubles dischargeAt {};      //   the curve's position,
-    alignas (64) Doubles dischargeScale {};   //   scaled by this
-    alignas (64) Doubles dischargeOffset {};  //   and raised by this
-    alignas (64) Doubles plainLevel {};       // the envelope's level elsewhere
-    alignas (64) Doubles velocityShare {};    // how much of the envelope sweep reaches the cutoff
-    alignas (64) Doubles keyOctaves {};       // key follow, in octaves
-    alignas (64) Floats velocityFactor {};    // velocity's share of the level
-    alignas (64) Doubles fade {};             // the steal fade's term
+    // Per tick of the run:
+    alignas (64) PerTick<Doubles> semitones {};        // the pitch, 69 is 440 Hz
+    alignas (64) PerTick<Doubles> discharging {};      // 1 where the envelope's level comes from its curve
+    alignas (64) PerTick<Doubles> dischargeAt {};      //   the curve's position,
+    alignas (64) PerTick<Doubles> dischargeScale {};   //   scaled by this
+    alignas (64) PerTick<Doubles> dischargeOffset {};  //   and raised by this
+    alignas (64) PerTick<Doubles> plainLevel {};       // the envelope's level elsewhere
+    alignas (64) PerTick<Doubles> velocityShare {};    // how much of the envelope sweep reaches the cutoff
+    alignas (64) PerTick<Doubles> keyOctaves {};       // key follow, in octaves
+    alignas (64) PerTick<Floats> velocityFactor {};    // velocity's share of the level
+    alignas (64) PerTick<Doubles> fade {};             // the steal fade's term
 
-    alignas (64) Floats level {};             // out: the envelope's level this tick
-    alignas (64) Doubles lastOut {};          // out: each voice's output at the fourth step
+    alignas (64) Floats level {};             // out: the envelope's level at the run's last tick
+    alignas (64) Doubles lastOut {};          // out: each voice's output at the last step
 };
 
 // What every lane shares in one tick.
@@ -54,9 +59,9 @@ struct VoiceTickShared
     double triangle = 0.0, saw = 0.0, square = 0.0, sub1 = 0.0, sub2 = 0.0, noise = 0.0;
 };
 
-// Renders `count` lanes from lane `first` for one tick and adds each lane's output to the
-// four step sums, lane by lane in order.
-using VoiceKernel = void (*) (VoiceLanes&, const VoiceTickShared&, const TriangleTable&, int first, int count, double* sums);
+// Renders `count` lanes from lane `first` for `ticks` ticks (shared holds one record per
+// tick) and adds each lane's output to the step sums, four per tick, lane by lane in order.
+using VoiceKernel = void (*) (VoiceLanes&, const VoiceTickShared* shared, const TriangleTable&, int first, int count, int ticks, double* sums);
 
 // The kernel for an instruction set and up to `count` lanes, with the number of lanes it
 // takes at once: up to 8 in AVX-512 registers, 4 in AVX2, 2 in SSE2. Fewer sounding voices

@@ -1,5 +1,4 @@
 #include "EngineTestSupport.h"
-#include "Ladder.h"
 #include "ReferenceEngine.h"
 #include "Spectrum.h"
 
@@ -15,27 +14,6 @@ namespace
 {
     constexpr double pi = std::numbers::pi;
 
-    // Gain of one ladder driven by a sine of `amplitude` at `hz`, ticking at `rate` (steps at
-    // four times that), read from the settled second half of two seconds.
-    double ladderGain (double cutoffHz, float resonance, double hz, double rate, double amplitude = 1.0e-3)
-    {
-        vemra::LadderLanes ladder;
-        ladder.set (0, vemra::ladderCoefficients (cutoffHz, resonance, rate));
-        const double stepRate = 4.0 * rate;
-        const auto steps = (std::size_t) (2.0 * stepRate);
-        std::vector<float> out (steps);
-        vemra::LadderLanes::Lanes x {}, u {}, y {};
-        for (std::size_t n = 0; n < steps; ++n)
-        {
-            x[0] = amplitude * std::sin (2.0 * pi * hz * (double) n / stepRate);
-            ladder.drives (x, u, 1);
-            u[0] = std::tanh (u[0]);
-            ladder.stages (u, y, 1);
-            out[n] = (float) y[0];
-        }
-        return testSupport::amplitudeAt (out, hz, stepRate, steps / 2, steps / 2) / amplitude;
-    }
-
     // A trapezoidal one-pole prewarped to fc has exactly the analogue gain at every frequency
     // mapped through tan: four of them give this, -3.01 dB each at the cutoff.
     double fourPoleGain (double cutoffHz, double hz, double stepRate)
@@ -43,58 +21,11 @@ namespace
         const double r = std::tan (pi * hz / stepRate) / std::tan (pi * cutoffHz / stepRate);
         return 1.0 / ((1.0 + r * r) * (1.0 + r * r));
     }
-} // namespace
 
-TEST (Ladder, SmallSignalGainFollowsTheResonanceMakeUp)
-{
-    // Far below the cutoff the ladder passes (1 + 0.65 k) / (1 + k), k = 3.95 * resonance.
-    for (const float resonance : { 0.0f, 0.25f, 0.5f, 1.0f })
-    {
-        SCOPED_TRACE (resonance);
-        const double k = 3.95 * resonance;
-        EXPECT_NEAR (ladderGain (5000.0, resonance, 20.0, 48000.0), (1.0 + 0.65 * k) / (1.0 + k), 1.0e-4);
-    }
-    EXPECT_NEAR (ladderGain (5000.0, 1.0f, 20.0, 48000.0), 0.7207, 1.0e-4);
-}
-
-TEST (Ladder, WithoutResonanceItIsFourPrewarpedPoles)
-{
-    struct Case { double hz; };
-    const double cutoff = 1000.0, rate = 48000.0;
-    EXPECT_NEAR (testSupport::toDb (fourPoleGain (cutoff, cutoff, 4.0 * rate)), -12.04, 0.01);
-    for (const Case c : { Case { 250.0 }, Case { 1000.0 }, Case { 2000.0 }, Case { 4000.0 } })
-    {
-        SCOPED_TRACE (c.hz);
-        EXPECT_NEAR (testSupport::toDb (ladderGain (cutoff, 0.0f, c.hz, rate)),
-                     testSupport::toDb (fourPoleGain (cutoff, c.hz, 4.0 * rate)), 0.01);
-    }
-}
-
-TEST (Ladder, SaturatorBoundsALoudInputWithoutResonance)
-{
-    vemra::LadderLanes ladder;
-    ladder.set (0, vemra::ladderCoefficients (20000.0, 0.0f, 48000.0));
-    vemra::LadderLanes::Lanes x {}, u {}, y {};
-    double largest = 0.0;
-    for (int n = 0; n < 20000; ++n)
-    {
-        x[0] = (n / 50) % 2 == 0 ? 50.0 : -50.0;
-        ladder.drives (x, u, 1);
-        u[0] = std::tanh (u[0]);
-        ladder.stages (u, y, 1);
-        largest = std::max (largest, std::abs (y[0]));
-    }
-    EXPECT_LE (largest, 1.0);
-    EXPECT_GT (largest, 0.99);
-}
-
-namespace
-{
-    // The cutoff a voice's filter really has, measured through its response: a triangle
-    // (whose fundamental is 8/pi^2 of its peak) is bent to `toneHz`, its level read at the
-    // output and divided by what the voice gain and the decimator alone would give; the
-    // four-pole gain curve then tells the cutoff that produces the remaining loss.
-    double measuredCutoffHz (Params p, int note, double toneHz, double rate)
+    // The gain of a voice's filter at `toneHz`, measured through the engine: a triangle
+    // (whose fundamental is 8/pi^2 of its peak) is bent to the tone, its level read at the
+    // output and divided by what the voice gain and the decimator alone would give.
+    double filterGain (Params p, int note, double toneHz, double rate)
     {
         constexpr float level = 0.02f;   // keeps the saturators linear
         p[param::triangle] = level;
@@ -115,8 +46,14 @@ namespace
         for (std::size_t k = 0; k < taps.size(); ++k)
             decimator += taps[k] * std::polar (1.0, -2.0 * pi * toneHz * (double) k / (4.0 * rate));
         const double unfiltered = voiceLevel * level * 8.0 / (pi * pi) * std::abs (decimator);
+        return measured / unfiltered;
+    }
 
-        const double gain = measured / unfiltered;
+    // The cutoff a voice's filter really has: the four-pole gain curve tells the cutoff that
+    // produces the loss measured at the tone.
+    double measuredCutoffHz (Params p, int note, double toneHz, double rate)
+    {
+        const double gain = filterGain (p, note, toneHz, rate);
         const double r = std::sqrt (1.0 / std::sqrt (gain) - 1.0);   // inverts fourPoleGain
         return 4.0 * rate / pi * std::atan (std::tan (pi * toneHz / (4.0 * rate)) / r);
     }
@@ -130,6 +67,54 @@ namespace
         return p;
     }
 } // namespace
+
+TEST (Ladder, SmallSignalGainFollowsTheResonanceMakeUp)
+{
+    // Far below the cutoff the ladder passes (1 + 0.65 k) / (1 + k), k = 3.95 * resonance.
+    // Through the engine (a float bend, float output) the gain is measured to about 1e-4.
+    for (const float resonance : { 0.0f, 0.25f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (resonance);
+        const double k = 3.95 * resonance;
+        Params p = openFilter (5000.0f, 0.0f, 0.0f);
+        p[param::resonance] = resonance;
+        EXPECT_NEAR (filterGain (p, 24, 20.0, 48000.0), (1.0 + 0.65 * k) / (1.0 + k), 2.0e-4);
+    }
+}
+
+TEST (Ladder, WithoutResonanceItIsFourPrewarpedPoles)
+{
+    const double cutoff = 1000.0, rate = 48000.0;
+    EXPECT_NEAR (testSupport::toDb (fourPoleGain (cutoff, cutoff, 4.0 * rate)), -12.04, 0.01);
+    for (const double hz : { 250.0, 1000.0, 2000.0, 4000.0 })
+    {
+        SCOPED_TRACE (hz);
+        EXPECT_NEAR (testSupport::toDb (filterGain (openFilter ((float) cutoff, 0.0f, 0.0f), 60, hz, rate)),
+                     testSupport::toDb (fourPoleGain (cutoff, hz, 4.0 * rate)), 0.01);
+    }
+}
+
+TEST (Ladder, SaturatorBoundsALoudInputWithoutResonance)
+{
+    // Every source at full level drives the saturator deep into its flat part: each step the
+    // voice gives (the decimator's newest steps, with no drive) stays within the voice's
+    // level and comes within 1 % of it.
+    Params p = openFilter (20000.0f, 0.0f, 0.0f);
+    for (int row : { param::triangle, param::saw, param::square, param::sub1, param::sub2, param::noise })
+        p[(std::size_t) row] = 1.0f;
+    auto engine = preparedEngine (p);
+    engine->noteOn (36, 1.0f, 0);
+    double largest = 0.0;
+    for (int tick = 0; tick < 20000; ++tick)
+    {
+        engine->tick();
+        const auto steps = engine->decimator.history();
+        for (std::size_t k = steps.size() - 4; k < steps.size(); ++k)
+            largest = std::max (largest, std::abs (steps[k]));
+    }
+    EXPECT_LE (largest, voiceLevel);
+    EXPECT_GT (largest, 0.99 * voiceLevel);
+}
 
 TEST (Ladder, CutoffStaysWithinItsLimits)
 {

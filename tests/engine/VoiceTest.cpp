@@ -301,16 +301,20 @@ TEST (VoiceSteal, NewNoteOnAStillFadingFreeVoiceFadesFromItsLastOutput)
 {
     auto engine = engineWithEightShortReleaseNotes();
     engine->noteOn (90, 1.0f, 0);
+    const double from = engine->voices[0].fadeFrom;
+    ASSERT_GT (std::abs (from), 0.01);
     render (*engine, 48);
     engine->noteOff (90, 0);
     render (*engine, 40);
     ASSERT_FALSE (engine->voices[0].isActive());
     ASSERT_GT (engine->voices[0].fadeLeft, 0);
 
-    // Voice 0 is the only free one; its last output is what is left of the fade.
-    const double left = engine->voices[0].lastOut;
-    ASSERT_NE (left, 0.0);
+    // Voice 0 is the only free one. Its envelope has ended, so its last output is the fade
+    // term of the 88th tick alone, not whatever the ladder gave last; the new note fades out
+    // from exactly that, over a fade of its own.
+    const double fadeTerm = (192 - 87) * from / 192.0;
     engine->noteOn (30, 1.0f, 0);
     ASSERT_EQ (engine->voices[0].note, 30);
-    EXPECT_EQ (engine->voices[0].fadeFrom, left);
+    EXPECT_NEAR (engine->voices[0].fadeFrom, fadeTerm, 1.0e-12);
+    EXPECT_EQ (engine->voices[0].fadeLeft, 192);
 }
