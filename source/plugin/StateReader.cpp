@@ -161,10 +161,10 @@ namespace
                 {
                     const bool hex = entity[1] == 'x';
                     const auto digits = entity.substr (hex ? 2 : 1);
-                    if (digits.empty() || digits.size() > 8)
+                    if (digits.empty() || digits.size() > 10)
                         return false;
 
-                    std::uint32_t code = 0;
+                    std::uint64_t code = 0;
                     for (const char c : digits)
                     {
                         int digit = -1;
@@ -173,11 +173,16 @@ namespace
                         else if (hex && c >= 'A' && c <= 'F')    digit = c - 'A' + 10;
                         if (digit < 0)
                             return false;
-                        code = code * (hex ? 16u : 10u) + (std::uint32_t) digit;
+                        code = code * (hex ? 16u : 10u) + (std::uint64_t) digit;
                     }
-                    if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                    if (code == 0)
                         return false;
-                    appendUtf8 (out, code);
+
+                    // JUCE's writer turns any character of a string into a reference, also one
+                    // that is no character (a string made from bytes that were not UTF-8); such
+                    // a reference reads as the replacement character.
+                    const bool isCharacter = code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff);
+                    appendUtf8 (out, isCharacter ? (std::uint32_t) code : 0xfffdu);
                 }
                 else
                     return false;

@@ -175,6 +175,10 @@ TEST (State, ReaderReadsWhatJuceReads)
     EXPECT_EQ (twice.getNumProperties(), 1);
     EXPECT_EQ (twice.getProperty ("program").toString(), "1");
 
+    // JUCE writes a string made from bytes that were not UTF-8 with references to no character.
+    const auto noCharacter = vemra::readStateDocument ("<VemraZivoState id=\"&#xD800;&#4069473;\"/>");
+    EXPECT_EQ (noCharacter.getProperty ("id").toString(), juce::String::fromUTF8 ("\xef\xbf\xbd\xef\xbf\xbd"));
+
     // A processing instruction directly followed by text makes JUCE's own reader loop for ever
     // (it steps back over the instruction to read the text): a damaged project must still open.
     VemraProcessor restored;
@@ -198,7 +202,6 @@ TEST (State, ReaderRefusesWhatIsNotAWellFormedState)
         "<VemraZivoState program=3/>",
         "<VemraZivoState program=\"3\"value=\"1\"/>",
         "<VemraZivoState><PARAM id=\"&a;\"/></VemraZivoState>",
-        "<VemraZivoState><PARAM id=\"&#xD800;\"/></VemraZivoState>",
         "<VemraZivoState><PARAM id=\"&#0;\"/></VemraZivoState>",
         "<VemraZivoState><!ELEMENT x ANY></VemraZivoState>",
         "<VemraZivoState><!-- never closed </VemraZivoState>",

@@ -207,8 +207,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // Whatever JUCE's writer wrote must be read; anything else may be refused, and then it
     // leaves no trace.
     const auto document = vemra::readStateBlob (blob.getData(), (int) blob.getSize());
-    if (structured)
-        fuzzCheck (document.isValid(), "a document written by JUCE was not read", "state", 0.0f);
+    if (structured && ! document.isValid())
+    {
+        std::fprintf (stderr, "\ndocument: %s\n", documentText (blob).toRawUTF8());
+        fuzzCheck (false, "a document written by JUCE was not read", "state", 0.0f);
+    }
     const bool accepted = document.hasType ("VemraZivoState");
     const auto after = saved (processor);
     if (! accepted)
