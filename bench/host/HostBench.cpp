@@ -1,19 +1,26 @@
 // The instrument's built VST3 bundle, hosted through the render tool's VST3 host, processing
 // 256-sample blocks at 48 kHz under the engine benchmark's loads; beside it, under the same
 // loads and in the same run, an empty instrument of the same shape, so that what the host and
-// the VST3 wrapper cost on their own stands next to what the instrument costs. Each iteration
-// processes one second of audio; xRealtime is seconds of audio per second of CPU.
+// the VST3 wrapper cost on their own stands next to what the instrument costs, and a peer: an
+// open-source polysynth hosted as LV2, the yardstick our performance goal is stated against.
+// Each iteration processes one second of audio; xRealtime is seconds of audio per second of CPU.
 //
-//     vemra_host_bench [--vemra=<bundle>] [--empty=<bundle>] [Google Benchmark options]
+//     vemra_host_bench [--vemra=<bundle>] [--empty=<bundle>] [--peer=<LV2 bundle or URI>]
+//                      [Google Benchmark options]
 //
-// Without the two options the bundles of this build are loaded.
+// Without the first two options the bundles of this build are loaded. The peer is by default
+// the installed synthv1 LV2 (Debian package synthv1-lv2, which `make bench` installs); where it
+// is missing the peer's rows are left out with a note on stderr. `--peer=` with nothing after
+// it leaves them out too.
 
 #include "PluginHost.h"
 #include "Renderer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -28,6 +35,15 @@ namespace
 
     // The engine benchmark's chord: three octaves, one note per voice.
     constexpr std::array<int, 8> wideChord { 36, 43, 48, 55, 60, 64, 67, 72 };
+
+    // The peer plays the same notes at the same velocity, in its default patch: it has no program
+    // 1 of ours and its bundle brings no presets, so every port stays at the default its Turtle
+    // file gives. In synthv1 0.9.29 that is both synth sections sounding for every note (the
+    // second two octaves down), each with two sawtooth oscillators, a 12 dB/octave low-pass filter
+    // under its envelope and an amplifier at full sustain; the LFOs run with no depth, every
+    // effect (chorus, flanger, phaser, delay, reverb) is dry and the limiter is on. It has no
+    // oversampling to switch off.
+    constexpr const char* defaultPeer = "http://synthv1.sourceforge.net/lv2";
 
     // One hosted instance, prepared afresh for a benchmark run, and the buffers it plays into.
     class Session
@@ -55,6 +71,22 @@ namespace
         }
 
         void allSoundOff() { midi.addEvent (juce::MidiMessage::allSoundOff (1), 0); }
+
+        // Root mean square of both channels over the next `blocks` blocks.
+        double outputRms (int blocks)
+        {
+            double sum = 0.0;
+            for (int b = 0; b < blocks; ++b)
+            {
+                buffer.clear();
+                instance.processBlock (buffer, midi);
+                midi.clear();
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+            }
+            return std::sqrt (sum / (blocks * blockSize * buffer.getNumChannels()));
+        }
 
         void play (int blocks)
         {
@@ -119,6 +151,62 @@ namespace
         std::unique_ptr<juce::AudioPluginInstance> instance;
     };
 
+    // What the eight held voices put out, measured once outside the timed runs, so that a silent
+    // instance (a peer that did not take its notes, say) shows before its figures are trusted.
+    double eightVoicesRms (juce::AudioPluginInstance& instance)
+    {
+        Session session (instance);
+        session.noteOns ((int) wideChord.size());
+        session.play (blocksOfWarmUp);
+        return session.outputRms (blocksPerIteration);
+    }
+
+    // The peer through JUCE's LV2 host, as the render tool hosts an LV2 bundle, but chosen by URI.
+    // That host knows plug-ins by URI only and keeps every bundle it has read in one list, the
+    // standard LV2 folders' (~/.lv2, /usr/lib/lv2, /usr/local/lib/lv2) among them, so the render
+    // tool's "first instrument found" after reading a bundle can be another bundle's. A URI is
+    // looked up in that list; a bundle's instruments are those its manifest names by full URI
+    // (the first of them is taken: name the plug-in by URI to choose another). Of two bundles with
+    // the same URI the host keeps the one it read first, the standard folders' before any other.
+    render::LoadedInstrument loadPeer (const juce::String& peer)
+    {
+        juce::LV2PluginFormat format;
+        const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (peer);
+        juce::StringArray uris;
+
+        if (bundle.isDirectory())
+        {
+            const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+            for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false))
+                if (manifest.contains ("<" + uri + ">"))
+                    uris.add (uri);
+            if (uris.isEmpty())
+                return { nullptr, {}, "no LV2 plug-in found in " + bundle.getFullPathName() };
+        }
+        else if (format.fileMightContainThisPluginType (peer))
+            uris.add (peer);
+        else
+            return { nullptr, {}, "no LV2 bundle at " + bundle.getFullPathName() + " and no URI" };
+
+        for (const auto& uri : uris)
+        {
+            juce::OwnedArray<juce::PluginDescription> classes;
+            format.findAllTypesForFile (classes, uri);
+            for (const auto* description : classes)
+                if (description->isInstrument)
+                {
+                    render::LoadedInstrument result;
+                    juce::String message;
+                    result.instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, message);
+                    if (result.instance == nullptr)
+                        return { nullptr, {}, "cannot create " + uri + (message.isEmpty() ? juce::String() : ": " + message) };
+                    result.description = *description;
+                    return result;
+                }
+        }
+        return { nullptr, {}, "no LV2 instrument " + uris.joinIntoString (", ") + " installed" };
+    }
+
     // Takes --name=<value> out of the arguments, leaving the rest for Google Benchmark.
     juce::String takeOption (int& argc, char** argv, const juce::String& name, const juce::String& fallback)
     {
@@ -140,6 +228,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     const juce::File bundles[] { takeOption (argc, argv, "vemra", VEMRA_BUNDLE), takeOption (argc, argv, "empty", EMPTY_BUNDLE) };
+    // A peer named on the command line must load; the default one is optional.
+    const bool peerNamed = std::any_of (argv + 1, argv + argc, [] (const char* a) { return juce::String (a).startsWith ("--peer="); });
+    const auto peer = takeOption (argc, argv, "peer", defaultPeer);
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 2;
@@ -157,6 +248,21 @@ int main (int argc, char** argv)
         hosted.push_back ({ label, std::move (loaded.instance) });
     }
 
+    if (peer.isEmpty())
+        std::cerr << "peer: none asked for, its rows are left out" << std::endl;
+    else if (auto loaded = loadPeer (peer); loaded.instance != nullptr)
+    {
+        std::cerr << "peer: " << loaded.description.name << " (" << loaded.description.fileOrIdentifier << ")" << std::endl;
+        hosted.push_back ({ "peer", std::move (loaded.instance) });
+    }
+    else if (peerNamed)
+    {
+        std::cerr << loaded.error << std::endl;
+        return 1;
+    }
+    else
+        std::cerr << "peer: " << loaded.error << "; its rows are left out (Debian package synthv1-lv2 brings it)" << std::endl;
+
     // The instrument plays the engine benchmark's program; the empty one has none to choose.
     {
         auto& vemra = *hosted.front().instance;
@@ -168,6 +274,15 @@ int main (int argc, char** argv)
             std::cerr << error << std::endl;
             return 1;
         }
+    }
+
+    // Each instance's level over a second of the eight held voices, once, before any timing.
+    for (auto& h : hosted)
+    {
+        const auto rms = eightVoicesRms (*h.instance);
+        std::cerr << h.label << ": eight held voices, output RMS " << rms << " ("
+                  << juce::String (juce::Decibels::gainToDecibels (rms, -200.0), 1) << " dBFS)"
+                  << (rms == 0.0 && h.label != "empty" ? ", SILENT" : "") << std::endl;
     }
 
     struct Load
