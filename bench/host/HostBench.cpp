@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ namespace
     constexpr int blocksPerIteration = 188;                 // 48128 samples, just over a second
     constexpr int blocksOfWarmUp = 3 * 188;                 // past the attack (0.7 s) and decay (1.4 s)
     constexpr const char* stringsProgram = "1";             // the engine benchmark's program
+    constexpr double silentRms = 1.0e-6;                    // -120 dBFS
 
     // The engine benchmark's chord: three octaves, one note per voice.
     constexpr std::array<int, 8> wideChord { 36, 43, 48, 55, 60, 64, 67, 72 };
@@ -70,7 +72,19 @@ namespace
                 midi.addEvent (juce::MidiMessage::noteOn (1, wideChord[(size_t) i], (juce::uint8) 102), 0);
         }
 
-        void allSoundOff() { midi.addEvent (juce::MidiMessage::allSoundOff (1), 0); }
+        // Releases the chord and plays on until the output is silent (a second at most). All
+        // sound off alone is not enough: the instrument fades its voices over a few blocks, and
+        // synthv1 ignores the message, so without the note-offs its voices would still be
+        // sounding when the chord starts again.
+        void silence()
+        {
+            midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+            for (const auto note : wideChord)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+            for (int b = 0; b < blocksPerIteration; ++b)
+                if (outputRms (1) <= silentRms)
+                    break;
+        }
 
         // Root mean square of both channels over the next `blocks` blocks.
         double outputRms (int blocks)
@@ -122,16 +136,15 @@ namespace
         reportRealtime (state);
     }
 
-    // The first second after the note-ons, through the attack and into the decay. The voices
-    // are silenced in a block of their own, outside the measured time.
+    // The first second after the note-ons, through the attack and into the decay, from silence.
+    // The voices are silenced outside the measured time.
     void eightVoicesFromNoteOn (benchmark::State& state, juce::AudioPluginInstance& instance)
     {
         Session session (instance);
         for (auto _ : state)
         {
             state.PauseTiming();
-            session.allSoundOff();
-            session.play (1);
+            session.silence();
             state.ResumeTiming();
 
             session.noteOns ((int) wideChord.size());
@@ -170,6 +183,10 @@ namespace
     // the same URI the host keeps the one it read first, the standard folders' before any other.
     render::LoadedInstrument loadPeer (const juce::String& peer)
     {
+        // synthv1 starts a Qt application of its own inside the host's process as it is created,
+        // and Qt ends the process when it cannot reach a display; off screen it needs none.
+        setenv ("QT_QPA_PLATFORM", "offscreen", 0);
+
         juce::LV2PluginFormat format;
         const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (peer);
         juce::StringArray uris;
@@ -244,7 +261,8 @@ int main (int argc, char** argv)
             std::cerr << loaded.error << std::endl;
             return 1;
         }
-        std::cerr << label << ": " << bundle.getFullPathName() << std::endl;
+        std::cerr << label << ": " << loaded.description.name << " (" << loaded.description.pluginFormatName << ") from "
+                  << bundle.getFullPathName() << std::endl;
         hosted.push_back ({ label, std::move (loaded.instance) });
     }
 
@@ -280,9 +298,11 @@ int main (int argc, char** argv)
     for (auto& h : hosted)
     {
         const auto rms = eightVoicesRms (*h.instance);
-        std::cerr << h.label << ": eight held voices, output RMS " << rms << " ("
-                  << juce::String (juce::Decibels::gainToDecibels (rms, -200.0), 1) << " dBFS)"
-                  << (rms == 0.0 && h.label != "empty" ? ", SILENT" : "") << std::endl;
+        std::cerr << h.label << ": eight held voices, output RMS ";
+        if (rms > silentRms)
+            std::cerr << rms << " (" << juce::String (juce::Decibels::gainToDecibels (rms), 1) << " dBFS)" << std::endl;
+        else
+            std::cerr << rms << ", silent" << (h.label == "empty" ? " as it should be" : ": its figures mean nothing") << std::endl;
     }
 
     struct Load
