@@ -73,9 +73,9 @@ namespace
         }
 
         // Releases the chord and plays on until the output is silent (a second at most). All
-        // sound off alone is not enough: the instrument fades its voices over a few blocks, and
-        // synthv1 ignores the message, so without the note-offs its voices would still be
-        // sounding when the chord starts again.
+        // sound off alone is not enough: with the keys still down the instrument goes on sounding
+        // faintly, and synthv1 ignores the message, so without the note-offs the old chord would
+        // still be sounding when the new one starts.
         void silence()
         {
             midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
@@ -171,7 +171,9 @@ namespace
         Session session (instance);
         session.noteOns ((int) wideChord.size());
         session.play (blocksOfWarmUp);
-        return session.outputRms (blocksPerIteration);
+        const auto rms = session.outputRms (blocksPerIteration);
+        session.silence();
+        return rms;
     }
 
     // The peer through JUCE's LV2 host, as the render tool hosts an LV2 bundle, but chosen by URI.
