@@ -176,54 +176,34 @@ namespace
         return rms;
     }
 
-    // The peer through JUCE's LV2 host, as the render tool hosts an LV2 bundle, but chosen by URI.
-    // That host knows plug-ins by URI only and keeps every bundle it has read in one list, the
-    // standard LV2 folders' (~/.lv2, /usr/lib/lv2, /usr/local/lib/lv2) among them, so the render
-    // tool's "first instrument found" after reading a bundle can be another bundle's. A URI is
-    // looked up in that list; a bundle's instruments are those its manifest names by full URI
-    // (the first of them is taken: name the plug-in by URI to choose another). Of two bundles with
-    // the same URI the host keeps the one it read first, the standard folders' before any other.
+    // The peer through JUCE's LV2 host: a bundle as the render tool loads it (the first instrument
+    // its manifest names), a URI among the plug-ins installed in the standard LV2 folders (~/.lv2,
+    // /usr/lib/lv2, /usr/local/lib/lv2), which is also how one of several in a bundle is chosen.
     render::LoadedInstrument loadPeer (const juce::String& peer)
     {
         // synthv1 starts a Qt application of its own inside the host's process as it is created,
         // and Qt ends the process when it cannot reach a display; off screen it needs none.
         setenv ("QT_QPA_PLATFORM", "offscreen", 0);
 
+        if (const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (peer); bundle.isDirectory())
+            return render::loadInstrument (bundle, sampleRate, blockSize);
+
         juce::LV2PluginFormat format;
-        const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (peer);
-        juce::StringArray uris;
+        if (! format.fileMightContainThisPluginType (peer))
+            return { nullptr, {}, "no LV2 bundle or URI " + peer };
 
-        if (bundle.isDirectory())
-        {
-            const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
-            for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false))
-                if (manifest.contains ("<" + uri + ">"))
-                    uris.add (uri);
-            if (uris.isEmpty())
-                return { nullptr, {}, "no LV2 plug-in found in " + bundle.getFullPathName() };
-        }
-        else if (format.fileMightContainThisPluginType (peer))
-            uris.add (peer);
-        else
-            return { nullptr, {}, "no LV2 bundle at " + bundle.getFullPathName() + " and no URI" };
+        juce::OwnedArray<juce::PluginDescription> classes;
+        format.findAllTypesForFile (classes, peer);
+        if (classes.isEmpty() || ! classes.getFirst()->isInstrument)
+            return { nullptr, {}, "no LV2 instrument " + peer + " installed" };
 
-        for (const auto& uri : uris)
-        {
-            juce::OwnedArray<juce::PluginDescription> classes;
-            format.findAllTypesForFile (classes, uri);
-            for (const auto* description : classes)
-                if (description->isInstrument)
-                {
-                    render::LoadedInstrument result;
-                    juce::String message;
-                    result.instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, message);
-                    if (result.instance == nullptr)
-                        return { nullptr, {}, "cannot create " + uri + (message.isEmpty() ? juce::String() : ": " + message) };
-                    result.description = *description;
-                    return result;
-                }
-        }
-        return { nullptr, {}, "no LV2 instrument " + uris.joinIntoString (", ") + " installed" };
+        render::LoadedInstrument result;
+        juce::String message;
+        result.instance = format.createInstanceFromDescription (*classes.getFirst(), sampleRate, blockSize, message);
+        if (result.instance == nullptr)
+            return { nullptr, {}, "cannot create " + peer + (message.isEmpty() ? juce::String() : ": " + message) };
+        result.description = *classes.getFirst();
+        return result;
     }
 
     // Takes --name=<value> out of the arguments, leaving the rest for Google Benchmark.
