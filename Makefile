@@ -48,13 +48,17 @@ test: build
 	tools/ci/validate-bundle "$(BUILD_DIR)/VemraDuru_artefacts/Release/VST3/Vemra Duru.vst3" "$(BUILD_DIR)/validation"
 
 # `make bench` builds the benchmarks in Release and runs them: the engine's, then the built bundle
-# hosted beside an empty instrument. `make bench BENCH_ENGINE_ONLY=ON` builds and runs only the
-# engine's, without JUCE. Each benchmark is repeated and reported as mean, median and deviation.
+# hosted beside an empty instrument and a peer synthesizer (an LV2 that only the benchmark needs,
+# so only this target installs it). `make bench BENCH_ENGINE_ONLY=ON` builds and runs only the
+# engine's, without JUCE or the peer. Each benchmark is repeated and reported as mean, median and
+# deviation.
 BENCH_ENGINE_ONLY ?= OFF
+BENCH_PACKAGES := $(if $(filter ON,$(BENCH_ENGINE_ONLY)),,synthv1-lv2)
 BENCH_ARGS ?= --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 BENCH_TARGETS := vemra_bench $(if $(filter ON,$(BENCH_ENGINE_ONLY)),,vemra_host_bench)
 
 bench: deps
+	$(if $(BENCH_PACKAGES),@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)")
 	cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF -DVEMRA_ENGINE_ONLY=$(BENCH_ENGINE_ONLY)
 	cmake --build $(BUILD_DIR)-bench --parallel $(JOBS) --target $(BENCH_TARGETS)
 	$(BUILD_DIR)-bench/bench/vemra_bench $(BENCH_ARGS)

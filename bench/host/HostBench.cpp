@@ -1,19 +1,27 @@
 // The instrument's built VST3 bundle, hosted through the render tool's VST3 host, processing
 // 256-sample blocks at 48 kHz under the engine benchmark's loads; beside it, under the same
 // loads and in the same run, an empty instrument of the same shape, so that what the host and
-// the VST3 wrapper cost on their own stands next to what the instrument costs. Each iteration
-// processes one second of audio; xRealtime is seconds of audio per second of CPU.
+// the VST3 wrapper cost on their own stands next to what the instrument costs, and a peer: an
+// open-source polysynth hosted as LV2, the yardstick our performance goal is stated against.
+// Each iteration processes one second of audio; xRealtime is seconds of audio per second of CPU.
 //
-//     vemra_host_bench [--vemra=<bundle>] [--empty=<bundle>] [Google Benchmark options]
+//     vemra_host_bench [--vemra=<bundle>] [--empty=<bundle>] [--peer=<LV2 bundle or URI>]
+//                      [Google Benchmark options]
 //
-// Without the two options the bundles of this build are loaded.
+// Without the first two options the bundles of this build are loaded. The peer is by default
+// the installed synthv1 LV2 (Debian package synthv1-lv2, which `make bench` installs); where it
+// is missing the peer's rows are left out with a note on stderr. `--peer=` with nothing after
+// it leaves them out too.
 
 #include "PluginHost.h"
 #include "Renderer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,9 +33,19 @@ namespace
     constexpr int blocksPerIteration = 188;                 // 48128 samples, just over a second
     constexpr int blocksOfWarmUp = 3 * 188;                 // past the attack (0.7 s) and decay (1.4 s)
     constexpr const char* stringsProgram = "1";             // the engine benchmark's program
+    constexpr double silentRms = 1.0e-6;                    // -120 dBFS
 
     // The engine benchmark's chord: three octaves, one note per voice.
     constexpr std::array<int, 8> wideChord { 36, 43, 48, 55, 60, 64, 67, 72 };
+
+    // The peer plays the same notes at the same velocity, in its default patch: it has no program
+    // 1 of ours and its bundle brings no presets, so every port stays at the default its Turtle
+    // file gives. In synthv1 0.9.29 that is both synth sections sounding for every note (the
+    // second two octaves down), each with two sawtooth oscillators, a 12 dB/octave low-pass filter
+    // under its envelope and an amplifier at full sustain; the LFOs run with no depth, every
+    // effect (chorus, flanger, phaser, delay, reverb) is dry and the limiter is on. It has no
+    // oversampling to switch off.
+    constexpr const char* defaultPeer = "http://synthv1.sourceforge.net/lv2";
 
     // One hosted instance, prepared afresh for a benchmark run, and the buffers it plays into.
     class Session
@@ -54,7 +72,35 @@ namespace
                 midi.addEvent (juce::MidiMessage::noteOn (1, wideChord[(size_t) i], (juce::uint8) 102), 0);
         }
 
-        void allSoundOff() { midi.addEvent (juce::MidiMessage::allSoundOff (1), 0); }
+        // Releases the chord and plays on until the output is silent (a second at most). All
+        // sound off alone is not enough: with the keys still down the instrument goes on sounding
+        // faintly, and synthv1 ignores the message, so without the note-offs the old chord would
+        // still be sounding when the new one starts.
+        void silence()
+        {
+            midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+            for (const auto note : wideChord)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+            for (int b = 0; b < blocksPerIteration; ++b)
+                if (outputRms (1) <= silentRms)
+                    break;
+        }
+
+        // Root mean square of both channels over the next `blocks` blocks.
+        double outputRms (int blocks)
+        {
+            double sum = 0.0;
+            for (int b = 0; b < blocks; ++b)
+            {
+                buffer.clear();
+                instance.processBlock (buffer, midi);
+                midi.clear();
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+            }
+            return std::sqrt (sum / (blocks * blockSize * buffer.getNumChannels()));
+        }
 
         void play (int blocks)
         {
@@ -90,16 +136,15 @@ namespace
         reportRealtime (state);
     }
 
-    // The first second after the note-ons, through the attack and into the decay. The voices
-    // are silenced in a block of their own, outside the measured time.
+    // The first second after the note-ons, through the attack and into the decay, from silence.
+    // The voices are silenced outside the measured time.
     void eightVoicesFromNoteOn (benchmark::State& state, juce::AudioPluginInstance& instance)
     {
         Session session (instance);
         for (auto _ : state)
         {
             state.PauseTiming();
-            session.allSoundOff();
-            session.play (1);
+            session.silence();
             state.ResumeTiming();
 
             session.noteOns ((int) wideChord.size());
@@ -118,6 +163,48 @@ namespace
         std::string label;
         std::unique_ptr<juce::AudioPluginInstance> instance;
     };
+
+    // What the eight held voices put out, measured once outside the timed runs, so that a silent
+    // instance (a peer that did not take its notes, say) shows before its figures are trusted.
+    double eightVoicesRms (juce::AudioPluginInstance& instance)
+    {
+        Session session (instance);
+        session.noteOns ((int) wideChord.size());
+        session.play (blocksOfWarmUp);
+        const auto rms = session.outputRms (blocksPerIteration);
+        session.silence();
+        return rms;
+    }
+
+    // The peer through JUCE's LV2 host: a bundle as the render tool loads it (the first instrument
+    // its manifest names), a URI among the plug-ins installed in the standard LV2 folders (~/.lv2,
+    // /usr/lib/lv2, /usr/local/lib/lv2), which is also how one of several in a bundle is chosen.
+    render::LoadedInstrument loadPeer (const juce::String& peer)
+    {
+        // synthv1 starts a Qt application of its own inside the host's process as it is created,
+        // and Qt ends the process when it cannot reach a display; off screen it needs none.
+        setenv ("QT_QPA_PLATFORM", "offscreen", 0);
+
+        if (const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (peer); bundle.isDirectory())
+            return render::loadInstrument (bundle, sampleRate, blockSize);
+
+        juce::LV2PluginFormat format;
+        if (! format.fileMightContainThisPluginType (peer))
+            return { nullptr, {}, "no LV2 bundle or URI " + peer };
+
+        juce::OwnedArray<juce::PluginDescription> classes;
+        format.findAllTypesForFile (classes, peer);
+        if (classes.isEmpty() || ! classes.getFirst()->isInstrument)
+            return { nullptr, {}, "no LV2 instrument " + peer + " installed" };
+
+        render::LoadedInstrument result;
+        juce::String message;
+        result.instance = format.createInstanceFromDescription (*classes.getFirst(), sampleRate, blockSize, message);
+        if (result.instance == nullptr)
+            return { nullptr, {}, "cannot create " + peer + (message.isEmpty() ? juce::String() : ": " + message) };
+        result.description = *classes.getFirst();
+        return result;
+    }
 
     // Takes --name=<value> out of the arguments, leaving the rest for Google Benchmark.
     juce::String takeOption (int& argc, char** argv, const juce::String& name, const juce::String& fallback)
@@ -140,6 +227,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     const juce::File bundles[] { takeOption (argc, argv, "vemra", VEMRA_BUNDLE), takeOption (argc, argv, "empty", EMPTY_BUNDLE) };
+    // A peer named on the command line must load; the default one is optional.
+    const bool peerNamed = std::any_of (argv + 1, argv + argc, [] (const char* a) { return juce::String (a).startsWith ("--peer="); });
+    const auto peer = takeOption (argc, argv, "peer", defaultPeer);
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 2;
@@ -153,9 +243,25 @@ int main (int argc, char** argv)
             std::cerr << loaded.error << std::endl;
             return 1;
         }
-        std::cerr << label << ": " << bundle.getFullPathName() << std::endl;
+        std::cerr << label << ": " << loaded.description.name << " (" << loaded.description.pluginFormatName << ") from "
+                  << bundle.getFullPathName() << std::endl;
         hosted.push_back ({ label, std::move (loaded.instance) });
     }
+
+    if (peer.isEmpty())
+        std::cerr << "peer: none asked for, its rows are left out" << std::endl;
+    else if (auto loaded = loadPeer (peer); loaded.instance != nullptr)
+    {
+        std::cerr << "peer: " << loaded.description.name << " (" << loaded.description.fileOrIdentifier << ")" << std::endl;
+        hosted.push_back ({ "peer", std::move (loaded.instance) });
+    }
+    else if (peerNamed)
+    {
+        std::cerr << loaded.error << std::endl;
+        return 1;
+    }
+    else
+        std::cerr << "peer: " << loaded.error << "; its rows are left out (Debian package synthv1-lv2 brings it)" << std::endl;
 
     // The instrument plays the engine benchmark's program; the empty one has none to choose.
     {
@@ -168,6 +274,17 @@ int main (int argc, char** argv)
             std::cerr << error << std::endl;
             return 1;
         }
+    }
+
+    // Each instance's level over a second of the eight held voices, once, before any timing.
+    for (auto& h : hosted)
+    {
+        const auto rms = eightVoicesRms (*h.instance);
+        std::cerr << h.label << ": eight held voices, output RMS ";
+        if (rms > silentRms)
+            std::cerr << rms << " (" << juce::String (juce::Decibels::gainToDecibels (rms), 1) << " dBFS)" << std::endl;
+        else
+            std::cerr << rms << ", silent" << (h.label == "empty" ? " as it should be" : ": its figures mean nothing") << std::endl;
     }
 
     struct Load
