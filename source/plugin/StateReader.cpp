@@ -159,8 +159,10 @@ namespace
                 else if (entity == "apos") out += '\'';
                 else if (entity.size() > 1 && entity[0] == '#')
                 {
+                    // The writer prints a character's number as a signed int.
                     const bool hex = entity[1] == 'x';
-                    const auto digits = entity.substr (hex ? 2 : 1);
+                    const bool negative = ! hex && entity[1] == '-';
+                    const auto digits = entity.substr (hex || negative ? 2 : 1);
                     if (digits.empty() || digits.size() > 10)
                         return false;
 
@@ -181,7 +183,7 @@ namespace
                     // JUCE's writer turns any character of a string into a reference, also one
                     // that is no character (a string made from bytes that were not UTF-8); such
                     // a reference reads as the replacement character.
-                    const bool isCharacter = code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff);
+                    const bool isCharacter = ! negative && code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff);
                     appendUtf8 (out, isCharacter ? (std::uint32_t) code : 0xfffdu);
                 }
                 else

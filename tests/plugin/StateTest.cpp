@@ -176,8 +176,8 @@ TEST (State, ReaderReadsWhatJuceReads)
     EXPECT_EQ (twice.getProperty ("program").toString(), "1");
 
     // JUCE writes a string made from bytes that were not UTF-8 with references to no character.
-    const auto noCharacter = vemra::readStateDocument ("<VemraZivoState id=\"&#xD800;&#4069473;\"/>");
-    EXPECT_EQ (noCharacter.getProperty ("id").toString(), juce::String::fromUTF8 ("\xef\xbf\xbd\xef\xbf\xbd"));
+    const auto noCharacter = vemra::readStateDocument ("<VemraZivoState id=\"&#xD800;&#4069473;&#-5;\"/>");
+    EXPECT_EQ (noCharacter.getProperty ("id").toString(), juce::String::fromUTF8 ("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"));
 
     // A processing instruction directly followed by text makes JUCE's own reader loop for ever
     // (it steps back over the instruction to read the text): a damaged project must still open.
