@@ -2,6 +2,7 @@
 
 #include "EngineConstants.h"
 #include "FastMath.h"
+#include "Phase.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -29,12 +30,13 @@ public:
 
     std::vector<float> line;       // empty until prepared
     std::size_t write = 0;
-    double phase = 0.0;            // cycles
+    Phase phase;                   // of the sweep
     double mix = 0.0;              // smoothed wet share
 
     void prepare (double sampleRate)
     {
         rate = sampleRate;
+        sweepStep = Phase::step (chorusRateHz / rate);
         line.assign ((std::size_t) (chorusLineSeconds * sampleRate) + 2, 0.0f);
         reset();
     }
@@ -43,7 +45,7 @@ public:
     {
         std::fill (line.begin(), line.end(), 0.0f);
         write = 0;
-        phase = 0.0;
+        phase = {};
         mix = 0.0;
         zeroRun = line.size();
     }
@@ -60,12 +62,13 @@ public:
 
         const double chorus = (double) depthKnob;
         mix = mix + (double) smoothing * (chorusWetShare * chorus - mix);
-        phase = wrapCycle (phase + chorusRateHz / rate);
+        phase.advance (sweepStep);
 
         // With no depth both delays rest at the centre; the sines would be multiplied by 0.
         const double depth = chorusDepthSeconds * chorus;
-        const double leftSweep = depth == 0.0 ? 0.0 : depth * fastmath::sin (twoPi * phase);
-        const double rightSweep = depth == 0.0 ? 0.0 : depth * fastmath::sin (twoPi * (phase + 0.25));
+        const double cycles = phase.cycles();
+        const double leftSweep = depth == 0.0 ? 0.0 : depth * fastmath::sin (twoPi * cycles);
+        const double rightSweep = depth == 0.0 ? 0.0 : depth * fastmath::sin (twoPi * (cycles + 0.25));
         const Wet wet { read ((chorusCentreSeconds + leftSweep) * rate), read ((chorusCentreSeconds + rightSweep) * rate) };
 
         write = write + 1 == line.size() ? 0 : write + 1;
@@ -91,16 +94,13 @@ public:
                 break;   // the same inputs keep giving the same value
             mix = next;
         }
-        const double step = chorusRateHz / rate;
-        double p = phase;
-        for (int i = 0; i < ticks; ++i)
-            p = wrapCycle (p + step);
-        phase = p;
+        phase.advance (sweepStep, ticks);
         write = (write + (std::size_t) ticks) % line.size();
     }
 
 private:
     double rate = defaultSampleRate;
+    std::uint64_t sweepStep = Phase::step (chorusRateHz / defaultSampleRate);
     std::size_t zeroRun = 0;
 
     // The line's sample `delay` ticks before the write position, linearly interpolated and

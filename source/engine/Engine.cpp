@@ -29,6 +29,7 @@ void Engine::prepare (double hostRate)
     sampleRate = std::isfinite (hostRate) && hostRate >= minimumSampleRate ? hostRate : minimumSampleRate;
     smoothing = (float) (1.0 - std::exp (-1.0 / (smoothingSeconds * sampleRate)));
     chorus.prepare (sampleRate);
+    lfoStepRate = std::numeric_limits<float>::quiet_NaN();
     smoothed = params;
     reset();
 }
@@ -43,7 +44,7 @@ void Engine::reset()
     decimator.reset();
     chorus.reset();
     noteCounter = 0;
-    lfoPhase = 0.0;
+    lfoPhase = {};
 }
 
 void Engine::smoothParameters()
@@ -70,6 +71,17 @@ bool Engine::parametersSettled() const
 
 // Nothing sounds, the decimator and the chorus line hold only zeros, and the parameters no
 // longer move: every tick gives exactly (0, 0) until an event changes one of these.
+// The LFO's phase step for the smoothed rate, worked out again only when the rate moves.
+std::uint64_t Engine::lfoStep()
+{
+    if (smoothed[param::rate] != lfoStepRate)
+    {
+        lfoStepRate = smoothed[param::rate];
+        lfoStepCycles = Phase::step ((double) lfoStepRate / sampleRate);
+    }
+    return lfoStepCycles;
+}
+
 bool Engine::isSilent() const
 {
     for (const auto& voice : voices)
@@ -82,11 +94,7 @@ bool Engine::isSilent() const
 // move, exactly as the full tick would move them.
 void Engine::skipSilent (int ticks)
 {
-    const double lfoStep = (double) smoothed[param::rate] / sampleRate;
-    double phase = lfoPhase;
-    for (int i = 0; i < ticks; ++i)
-        phase = wrapCycle (phase + lfoStep);
-    lfoPhase = phase;
+    lfoPhase.advance (lfoStep(), ticks);
     chorus.skipSilent (ticks, smoothed[param::chorus], smoothing);
     skipped += (std::uint64_t) ticks;
 }
@@ -129,8 +137,8 @@ int Engine::renderRun (float* left, float* right, int count)
 
         // One free-running sine LFO serves all voices; its phase advances before it is read.
         // The rate stays below the sample rate, so one wrap is the fractional part.
-        lfoPhase = wrapCycle (lfoPhase + (double) smoothed[param::rate] / sampleRate);
-        const double lfo = fastmath::sin (twoPi * lfoPhase);
+        lfoPhase.advance (lfoStep());
+        const double lfo = fastmath::sin (twoPi * lfoPhase.cycles());
 
         outputFrames[(std::size_t) t] = { (double) smoothed[param::drive], smoothed[param::chorus], smoothed[param::volume] };
         if (voiceCount == 0)

@@ -5,6 +5,7 @@
 #include "Decimator.h"
 #include "EngineConstants.h"
 #include "ParamSpecs.h"
+#include "Phase.h"
 #include "Pitch.h"
 #include "Simd.h"
 #include "TriangleTable.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace vemra
 {
@@ -41,7 +43,9 @@ public:
     Chorus chorus;                                // its line is empty until prepare()
     std::uint64_t noteCounter = 0;                // notes started since the last reset()
     double sampleRate = defaultSampleRate;
-    double lfoPhase = 0.0;                        // cycles
+    Phase lfoPhase;
+    float lfoStepRate = std::numeric_limits<float>::quiet_NaN();   // the rate lfoStepCycles is for
+    std::uint64_t lfoStepCycles = 0;
     float smoothing = 0.004f;                     // one-pole coefficient per tick
 
     Engine() = default;
@@ -83,6 +87,7 @@ private:
     bool parametersSettled() const;
     bool isSilent() const;
     void skipSilent (int ticks);
+    std::uint64_t lfoStep();
     // What the output stage reads of the smoothed parameters at one tick.
     struct OutputFrame
     {

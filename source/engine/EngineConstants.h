@@ -35,13 +35,4 @@ inline double frac (double x)
     return x - whole;
 }
 
-// frac for an x less than one cycle outside [0, 1): a compare instead of a conversion, with
-// the very same subtraction, so the result is identical.
-inline double wrapCycle (double x)
-{
-    if (x < 0.0)
-        return x + 1.0;
-    return x >= 1.0 ? x - 1.0 : x;
-}
-
 } // namespace vemra
