@@ -73,9 +73,8 @@ namespace
         }
 
         // Releases the chord and plays on until the output is silent (a second at most). All
-        // sound off alone is not enough: with the keys still down the instrument goes on sounding
-        // faintly, and synthv1 ignores the message, so without the note-offs the old chord would
-        // still be sounding when the new one starts.
+        // sound off alone is not enough: synthv1 ignores the message, so without the note-offs its
+        // old chord would still be sounding when the new one starts.
         void silence()
         {
             midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
