@@ -78,11 +78,11 @@ namespace
         state.counters["xRealtime"] = benchmark::Counter (ticksPerSecond / benchRate, benchmark::Counter::kIsIterationInvariantRate);
     }
 
-    // Notes held past their attack (0.7 s) and decay (1.4 s): one second of the sustained chord.
+    // Notes held past their attack (0.7 s) and decay (1.4 s): one second of the sustained chord,
+    // on an engine set up as the caller wants it.
     template <typename E>
-    void heldNotes (benchmark::State& state, int voiceCount)
+    void heldNotes (benchmark::State& state, E& e, int voiceCount)
     {
-        E e;
         e.prepare();
         for (int i = 0; i < voiceCount; ++i)
             e.noteOn (wideChord[(std::size_t) i]);
@@ -91,6 +91,13 @@ namespace
         for (auto _ : state)
             e.second();
         reportRealtime (state);
+    }
+
+    template <typename E>
+    void heldNotes (benchmark::State& state, int voiceCount)
+    {
+        E e;
+        heldNotes (state, e, voiceCount);
     }
 
     // The first second after the note-ons, through the attack and into the decay, where the
@@ -134,14 +141,7 @@ namespace
         }
         Optimised e;
         e.engine->useSimdPath (path);
-        e.prepare();
-        for (int note : wideChord)
-            e.noteOn (note);
-        for (int s = 0; s < 3; ++s)
-            e.second();
-        for (auto _ : state)
-            e.second();
-        reportRealtime (state);
+        heldNotes (state, e, vemra::numVoices);
     }
     void referenceEightVoices (benchmark::State& state) { heldNotes<Plain> (state, vemra::numVoices); }
 
@@ -150,14 +150,7 @@ namespace
     {
         Optimised e;
         e.variedBlocks = true;
-        e.prepare();
-        for (int note : wideChord)
-            e.noteOn (note);
-        for (int s = 0; s < 3; ++s)
-            e.second();
-        for (auto _ : state)
-            e.second();
-        reportRealtime (state);
+        heldNotes (state, e, vemra::numVoices);
     }
     void engineOneVoice (benchmark::State& state) { heldNotes<Optimised> (state, 1); }
     void referenceOneVoice (benchmark::State& state) { heldNotes<Plain> (state, 1); }

@@ -42,22 +42,31 @@ constexpr double ln2Low = 1.90821492927058770002e-10;
 constexpr double ln2 = 0.69314718055994530942;
 constexpr double log2e = 1.44269504088896338700;
 
+// a[0] + a[1] x + ... + a[11] x^11 in Estrin's scheme: neighbouring terms paired, then the pairs
+// paired, which keeps the chain of dependent steps short.
+template <bool Fused, typename T>
+VEMRA_INLINE T estrin11 (T x, const double (&a)[12])
+{
+    const T x2 = x * x;
+    const T x4 = x2 * x2;
+    const T x8 = x4 * x4;
+    auto c = [] (double v) { return T {} + v; };
+    const T e0 = mulAdd<Fused> (c (a[1]), x, c (a[0])), e1 = mulAdd<Fused> (c (a[3]), x, c (a[2])), e2 = mulAdd<Fused> (c (a[5]), x, c (a[4])),
+            e3 = mulAdd<Fused> (c (a[7]), x, c (a[6])), e4 = mulAdd<Fused> (c (a[9]), x, c (a[8])), e5 = mulAdd<Fused> (c (a[11]), x, c (a[10]));
+    const T f0 = mulAdd<Fused> (e1, x2, e0), f1 = mulAdd<Fused> (e3, x2, e2), f2 = mulAdd<Fused> (e5, x2, e4);
+    return mulAdd<Fused> (f2, x8, mulAdd<Fused> (f1, x4, f0));
+}
+
+// The Taylor coefficients of (e^r - 1) / r to r^11, 1 / (n + 1)!.
+inline constexpr double expm1QuotientSeries[12] { 1.0, 1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720, 1.0 / 5040,
+                                                  1.0 / 40320, 1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800, 1.0 / 479001600 };
+
 // (e^r - 1) / r for |r| <= ln(2) / 2: the Taylor series to r^11 (the first term left out is
-// below 5e-16 of the result), evaluated in Estrin's scheme for a short chain.
+// below 5e-16 of the result).
 template <bool Fused, typename T>
 VEMRA_INLINE T expm1Quotient (T r)
 {
-    constexpr double a0 = 1.0, a1 = 1.0 / 2, a2 = 1.0 / 6, a3 = 1.0 / 24, a4 = 1.0 / 120, a5 = 1.0 / 720,
-                     a6 = 1.0 / 5040, a7 = 1.0 / 40320, a8 = 1.0 / 362880, a9 = 1.0 / 3628800,
-                     a10 = 1.0 / 39916800, a11 = 1.0 / 479001600;
-    const T r2 = r * r;
-    const T r4 = r2 * r2;
-    const T r8 = r4 * r4;
-    auto c = [] (double x) { return T {} + x; };
-    const T e0 = mulAdd<Fused> (c (a1), r, c (a0)), e1 = mulAdd<Fused> (c (a3), r, c (a2)), e2 = mulAdd<Fused> (c (a5), r, c (a4)),
-            e3 = mulAdd<Fused> (c (a7), r, c (a6)), e4 = mulAdd<Fused> (c (a9), r, c (a8)), e5 = mulAdd<Fused> (c (a11), r, c (a10));
-    const T f0 = mulAdd<Fused> (e1, r2, e0), f1 = mulAdd<Fused> (e3, r2, e2), f2 = mulAdd<Fused> (e5, r2, e4);
-    return mulAdd<Fused> (f2, r8, mulAdd<Fused> (f1, r4, f0));
+    return estrin11<Fused> (r, expm1QuotientSeries);
 }
 
 // e^r - 1 for |r| <= ln(2) / 2.
@@ -111,22 +120,25 @@ VEMRA_INLINE T exp2 (T x)
 }
 
 // (2^f - 1) / f for |f| <= 1/2: the series of expm1Quotient in f ln 2, its coefficients
-// carrying the powers of ln 2, so that no product with ln 2 waits before it.
+// ln(2)^(n + 1) / (n + 1)! carrying the powers of ln 2, so that no product with ln 2 waits
+// before it.
+inline constexpr auto exp2m1QuotientSeries = []
+{
+    struct Series { double a[12]; } series {};
+    double power = ln2, factorial = 1.0;
+    for (int n = 0; n < 12; ++n)
+    {
+        factorial *= n + 1;
+        series.a[n] = power / factorial;
+        power *= ln2;
+    }
+    return series;
+}();
+
 template <bool Fused, typename T>
 VEMRA_INLINE T exp2m1Quotient (T f)
 {
-    constexpr double l1 = ln2, l2 = l1 * ln2, l3 = l2 * ln2, l4 = l3 * ln2, l5 = l4 * ln2, l6 = l5 * ln2, l7 = l6 * ln2,
-                     l8 = l7 * ln2, l9 = l8 * ln2, l10 = l9 * ln2, l11 = l10 * ln2, l12 = l11 * ln2;
-    constexpr double a0 = l1, a1 = l2 / 2, a2 = l3 / 6, a3 = l4 / 24, a4 = l5 / 120, a5 = l6 / 720, a6 = l7 / 5040,
-                     a7 = l8 / 40320, a8 = l9 / 362880, a9 = l10 / 3628800, a10 = l11 / 39916800, a11 = l12 / 479001600;
-    const T f2 = f * f;
-    const T f4 = f2 * f2;
-    const T f8 = f4 * f4;
-    auto c = [] (double x) { return T {} + x; };
-    const T e0 = mulAdd<Fused> (c (a1), f, c (a0)), e1 = mulAdd<Fused> (c (a3), f, c (a2)), e2 = mulAdd<Fused> (c (a5), f, c (a4)),
-            e3 = mulAdd<Fused> (c (a7), f, c (a6)), e4 = mulAdd<Fused> (c (a9), f, c (a8)), e5 = mulAdd<Fused> (c (a11), f, c (a10));
-    const T g0 = mulAdd<Fused> (e1, f2, e0), g1 = mulAdd<Fused> (e3, f2, e2), g2 = mulAdd<Fused> (e5, f2, e4);
-    return mulAdd<Fused> (g2, f8, mulAdd<Fused> (g1, f4, g0));
+    return estrin11<Fused> (f, exp2m1QuotientSeries.a);
 }
 
 // tanh x = (e^2|x| - 1) / (e^2|x| + 1) with the sign of x. Beyond |x| = 20 the quotient is 1
