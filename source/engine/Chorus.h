@@ -112,6 +112,11 @@ private:
         double position = (double) write - delay;
         while (position < 0.0)
             position += (double) size;
+        // A difference a hair below 0 rounds up to the line's end once the length is added
+        // (at 48000.00000000001 Hz the centre delay is 672.0000000000001 ticks): that is the
+        // line's start.
+        if (position >= (double) size)
+            position -= (double) size;
         const std::size_t i = (std::size_t) position;
         const double t = position - (double) i;
         const std::size_t next = i + 1 == size ? 0 : i + 1;

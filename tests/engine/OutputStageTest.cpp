@@ -192,3 +192,27 @@ TEST (OutputStage, ChorusRepeatsAClickFiftyFivePercentStrongEightToTwentyMsLater
     }
     EXPECT_GT (std::abs ((double) leftAt - (double) rightAt), 0.5 * ms) << "the two delays differ";
 }
+
+// Rates a hair above a round figure make the centre delay a hair longer than a whole number of
+// ticks; the read position then rounds to the line's end, which is its start. Once the line
+// holds only ones, every read must give exactly one, with no read past the line.
+TEST (OutputStage, ChorusReadsStayInsideTheLineAtEveryRate)
+{
+    const double rates[] { std::nextafter (48000.0, 1.0e6), std::nextafter (8000.0, 1.0e6), 44071.42857142858,
+                           std::nextafter (96000.0, 1.0e6), 48000.0, 44100.0 };
+    for (const double rate : rates)
+        for (const float depth : { 0.0f, 1.0f })
+        {
+            vemra::Chorus chorus;
+            chorus.prepare (rate);
+            const std::size_t size = chorus.line.size();
+            for (std::size_t i = 0; i < 3 * size; ++i)
+            {
+                const auto wet = chorus.process (1.0, depth, 1.0f);
+                if (i < size)
+                    continue;
+                ASSERT_EQ (wet.left, 1.0) << "rate " << rate << ", depth " << depth << ", tick " << i;
+                ASSERT_EQ (wet.right, 1.0) << "rate " << rate << ", depth " << depth << ", tick " << i;
+            }
+        }
+}

@@ -335,6 +335,7 @@ struct Engine
         {
             double rp = (double) chorusWrite - delay;
             while (rp < 0) rp += (double) n;
+            if (rp >= (double) n) rp -= (double) n;
             const size_t i = (size_t) rp;
             const double t = rp - (double) i;
             return (double) (float) (chorus[i] * (1 - t) + chorus[(i + 1) % n] * t);
