@@ -51,10 +51,11 @@ test: build
 # hosted beside an empty instrument and a peer synthesizer (an LV2 that only the benchmark needs,
 # so only this target installs it). `make bench BENCH_ENGINE_ONLY=ON` builds and runs only the
 # engine's, without JUCE or the peer. Each benchmark is repeated and reported as mean, median and
-# deviation.
+# deviation; the repetitions of all rows are interleaved in random order, so that a drift of the
+# machine's speed during the run falls on every row alike instead of on whichever ran last.
 BENCH_ENGINE_ONLY ?= OFF
 BENCH_PACKAGES := $(if $(filter ON,$(BENCH_ENGINE_ONLY)),,synthv1-lv2)
-BENCH_ARGS ?= --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+BENCH_ARGS ?= --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 BENCH_TARGETS := vemra_bench $(if $(filter ON,$(BENCH_ENGINE_ONLY)),,vemra_host_bench)
 
 bench: deps

@@ -2,6 +2,8 @@
 
 #include "VemraEditor.h"
 
+#include <algorithm>
+
 namespace
 {
     // The decimation filter's 32 oversampled steps of delay, at the output rate.
@@ -42,20 +44,19 @@ bool VemraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void VemraProcessor::snapshotParameters()
 {
-    std::array<float, vemra::numParams> values {};
     for (std::size_t row = 0; row < vemra::numParams; ++row)
-        values[row] = rawValues[row] != nullptr ? rawValues[row]->load() : vemra::specs[row].defaultValue;
-
-    for (std::size_t row = 0; row < vemra::numParams; ++row)
-        engine.params[row] = vemra::cleanValue (row, values[row]);
+        engine.params[row] = rawValues[row] != nullptr ? vemra::cleanValue (row, rawValues[row]->load (std::memory_order_relaxed))
+                                                       : vemra::specs[row].defaultValue;
 }
 
 void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-
     const int numSamples = buffer.getNumSamples();
+
+    // The engine writes every sample of the first two channels; any further one stays silent.
+    for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
 
     if (panicRequested.exchange (false))
     {
@@ -104,7 +105,10 @@ float VemraProcessor::renderSamples (juce::AudioBuffer<float>& buffer, int from,
         const int n = std::min (chunk, to - start);
         float* left = channels == 2 ? buffer.getWritePointer (0) + start : scratchLeft;
         float* right = channels == 2 ? buffer.getWritePointer (1) + start : scratchRight;
+        const auto skippedBefore = engine.skippedTicks();
         engine.render (left, right, n);
+        // Ticks the engine skipped as silent are zeros: they leave the meter's peak as it is.
+        const bool silent = engine.skippedTicks() - skippedBefore == (std::uint64_t) n;
 
         if (channels == 1)
         {
@@ -113,12 +117,13 @@ float VemraProcessor::renderSamples (juce::AudioBuffer<float>& buffer, int from,
                 mono[j] = (left[j] + right[j]) * 0.5f;
         }
 
-        // Written so that a NaN sample keeps the running peak.
-        for (int j = 0; j < n; ++j)
-        {
-            peak = std::abs (left[j]) > peak ? std::abs (left[j]) : peak;
-            peak = std::abs (right[j]) > peak ? std::abs (right[j]) : peak;
-        }
+        if (silent)
+            continue;
+        // Written so that a NaN keeps the running peak.
+        const auto leftRange = juce::FloatVectorOperations::findMinAndMax (left, n);
+        const auto rightRange = juce::FloatVectorOperations::findMinAndMax (right, n);
+        const float chunkPeak = std::max ({ -leftRange.getStart(), leftRange.getEnd(), -rightRange.getStart(), rightRange.getEnd() });
+        peak = chunkPeak > peak ? chunkPeak : peak;
     }
     return peak;
 }

@@ -32,6 +32,9 @@ namespace
         {
             const int n = std::min (blockSize, totalSamples - start);
             buffer.setSize (channels, n, false, false, true);
+            // What no rendered sample can be, so that a sample the block leaves unwritten shows.
+            for (int channel = 0; channel < channels; ++channel)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 2.0f, n);
             for (const auto& e : events)
                 if (e.position >= start && e.position < start + n)
                     midi.addEvent (e.message, e.position - start);
