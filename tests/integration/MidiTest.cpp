@@ -102,25 +102,37 @@ TEST_F (HostMidi, SustainPedalHoldsAReleasedNoteUntilItIsLifted)
     EXPECT_LT (hostTest::peak (noPedal, 0.6, 0.9), endedRatio * held) << "without the pedal the note ends";
 }
 
-TEST_F (HostMidi, AllNotesOffEndsAHeldChord)
+// Channel-mode messages reach the plug-in as changes of the parameters that stand for their
+// controllers.
+TEST_F (HostMidi, AllNotesOffAndAllSoundOffEndAHeldChord)
 {
-    auto chord = [] (bool allNotesOff)
+    struct Case
     {
-        std::vector<hostTest::Timed> messages { { 0.0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
-                                                { 0.0, MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
-                                                { 0.0, MidiMessage::noteOn (1, 67, (juce::uint8) 100) } };
-        if (allNotesOff)
-            messages.push_back ({ 0.5, MidiMessage::allNotesOff (1) });
-        return hostTest::song (messages, 1.6);
+        const char* name;
+        MidiMessage message;
+        double silentFrom;   // All Notes Off releases (200 ms); All Sound Off stops at once
     };
+    for (const auto& c : { Case { "all notes off", MidiMessage::allNotesOff (1), 1.2 },
+                           Case { "all sound off", MidiMessage::allSoundOff (1), 0.51 } })
+    {
+        auto chord = [&c] (bool withMessage)
+        {
+            std::vector<hostTest::Timed> messages { { 0.0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                                                    { 0.0, MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
+                                                    { 0.0, MidiMessage::noteOn (1, 67, (juce::uint8) 100) } };
+            if (withMessage)
+                messages.push_back ({ 0.5, c.message });
+            return hostTest::song (messages, 1.6);
+        };
 
-    const auto ended = play (chord (true));
-    const auto held = play (chord (false));
+        const auto ended = play (chord (true));
+        const auto held = play (chord (false));
 
-    const float level = hostTest::peak (held, 0.2, 0.4);
-    ASSERT_GT (level, 1.0e-3f) << "the chord sounds";
-    EXPECT_GT (hostTest::peak (held, 1.2, 1.6), 0.25f * level);
-    EXPECT_LT (hostTest::peak (ended, 1.2, 1.6), endedRatio * level);
+        const float level = hostTest::peak (held, 0.2, 0.4);
+        ASSERT_GT (level, 1.0e-3f) << c.name << ": the chord sounds";
+        EXPECT_GT (hostTest::peak (held, 1.2, 1.6), 0.25f * level) << c.name;
+        EXPECT_LT (hostTest::peak (ended, c.silentFrom, 1.6), endedRatio * level) << c.name;
+    }
 }
 
 TEST_F (HostMidi, PitchBendMovesThePitchByTheBendRange)
