@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Simd.h"
+
 #include <array>
 #include <cstddef>
 #include <span>
@@ -60,15 +62,23 @@ public:
     // The output sample for the latest 65 steps, in four interleaved partial sums.
     double output() const { return output (0); }
 
-    // The output sample as it was `back` steps ago, for steps appended since makeRoom.
+    // The output sample as it was `back` steps ago, for steps appended since makeRoom. Partial
+    // sum p takes the pairs of taps k + p, k a multiple of 4: the four sums are the four lanes
+    // of one vector, and the newer half of each group of pairs is the older half read backwards.
     double output (int back) const
     {
+        using Four = simd::F64<4>;
+        using Lanes = const simd::F64InPlace<4>*;
         const double* oldest = line.data() + end - (std::size_t) back - firLength;
         const double* newest = line.data() + end - (std::size_t) back - 1;
-        std::array<double, 4> partial {};
+        Four partial {};
         for (int k = 0; k < firCentre; k += 4)
-            for (int p = 0; p < 4; ++p)
-                partial[(std::size_t) p] += taps[(std::size_t) (k + p)] * (newest[-(k + p)] + oldest[k + p]);
+        {
+            const Four newer = *reinterpret_cast<Lanes> (newest - (k + 3));
+            const Four older = *reinterpret_cast<Lanes> (oldest + k);
+            const Four tap = *reinterpret_cast<Lanes> (taps.data() + k);
+            partial += tap * (__builtin_shufflevector (newer, newer, 3, 2, 1, 0) + older);
+        }
         return ((partial[0] + partial[1]) + (partial[2] + partial[3])) + taps[firCentre] * oldest[firCentre];
     }
 

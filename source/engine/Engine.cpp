@@ -284,7 +284,7 @@ double Engine::mainGain (float volumeDb)
 // part runs over all the run's ticks before the next starts: the ticks' work is independent
 // but for a little state, so their long chains (the decimator's sum, the chorus sweep's
 // sines, the limiter's hyperbolic tangent) overlap.
-void Engine::outputStage (const double* sums, int ticks, float* left, float* right)
+VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float* left, float* right)
 {
     static_assert (chunkTicks * oversampling + firLength - 1 <= (int) Decimator::lineLength, "a run's steps fit the decimator's line");
     decimator.makeRoom (ticks * oversampling);
@@ -323,5 +323,43 @@ void Engine::outputStage (const double* sums, int ticks, float* left, float* rig
         right[t] = (float) both[1];
     }
 }
+
+// The output stage is built for the voice kernel's instruction sets too: the same operations
+// in the same order (no fused multiply-adds anywhere), in wider registers where the processor
+// has them. As with the kernel, only GCC builds the wider copies.
+#if defined(__GNUC__) && ! defined(__clang__)
+#define VEMRA_WIDE_OUTPUT_STAGE 1
+#else
+#define VEMRA_WIDE_OUTPUT_STAGE 0
+#endif
+
+void Engine::outputStage (const double* sums, int ticks, float* left, float* right)
+{
+#if VEMRA_WIDE_OUTPUT_STAGE
+    if (path == simd::Path::avx512)
+        return outputStageAvx512 (sums, ticks, left, right);
+    if (path == simd::Path::avx2)
+        return outputStageAvx2 (sums, ticks, left, right);
+#endif
+    outputStageSse2 (sums, ticks, left, right);
+}
+
+void Engine::outputStageSse2 (const double* sums, int ticks, float* left, float* right)
+{
+    outputStageBody (sums, ticks, left, right);
+}
+
+#if VEMRA_WIDE_OUTPUT_STAGE
+__attribute__ ((target ("avx2"))) void Engine::outputStageAvx2 (const double* sums, int ticks, float* left, float* right)
+{
+    outputStageBody (sums, ticks, left, right);
+}
+
+__attribute__ ((target ("avx512f,avx512dq,avx512vl,avx512bw")))
+void Engine::outputStageAvx512 (const double* sums, int ticks, float* left, float* right)
+{
+    outputStageBody (sums, ticks, left, right);
+}
+#endif
 
 } // namespace vemra

@@ -73,8 +73,8 @@ public:
     // running (LFO and chorus sweep), not the voices and filters.
     void render (float* left, float* right, int count);
 
-    // The instruction set of the voice kernel: the widest this processor runs unless a test
-    // chooses another that it runs too.
+    // The instruction set of the voice kernel and the output stage: the widest this processor
+    // runs unless a test chooses another that it runs too.
     simd::Path simdPath() const { return path; }
 
     // Off only in tests, which hold the skipped silent stretches to the full ticks.
@@ -101,6 +101,10 @@ private:
     void voiceInputs (int tick, int count, double lfo);
     void renderVoices (int count, int ticks, double* sums);
     void outputStage (const double* sums, int ticks, float* left, float* right);
+    void outputStageBody (const double* sums, int ticks, float* left, float* right);
+    void outputStageSse2 (const double* sums, int ticks, float* left, float* right);
+    void outputStageAvx2 (const double* sums, int ticks, float* left, float* right);
+    void outputStageAvx512 (const double* sums, int ticks, float* left, float* right);
     double mainGain (float volumeDb);
     int voiceForNewNote() const;
     void releaseUnheldVoices (int channel);

@@ -18,6 +18,7 @@ template <int N> struct Lanes;
     template <> struct Lanes<n>                                                        \
     {                                                                                  \
         typedef double f64 __attribute__ ((vector_size (8 * n)));                      \
+        typedef double f64u __attribute__ ((vector_size (8 * n), aligned (8), may_alias)); \
         typedef std::int64_t i64 __attribute__ ((vector_size (8 * n)));                \
         typedef std::uint64_t u64 __attribute__ ((vector_size (8 * n)));               \
         typedef float f32 __attribute__ ((vector_size (4 * n)));                       \
@@ -31,6 +32,8 @@ VEMRA_LANES (16)   // floats in pairs, for the kernel's gathers
 #undef VEMRA_LANES
 
 template <int N> using F64 = typename Lanes<N>::f64;
+// Doubles in lanes read in place from any array of doubles, whatever its alignment.
+template <int N> using F64InPlace = typename Lanes<N>::f64u;
 template <int N> using I64 = typename Lanes<N>::i64;
 template <int N> using U64 = typename Lanes<N>::u64;
 template <int N> using F32 = typename Lanes<N>::f32;
