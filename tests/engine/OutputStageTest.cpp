@@ -9,20 +9,44 @@
 
 using namespace engineTest;
 
-TEST (Decimator, TapsAreTheWindowedSincSymmetricAndSummingToOne)
+// The decimator's response from its taps, at frequencies given as fractions of the output rate
+// (the step rate is four times that): flat through the audio band, the top octave's edge rolled
+// off, and whatever would fold back below the output's Nyquist frequency held far down.
+TEST (Decimator, PassesTheAudioBandAndStopsWhatWouldFoldBack)
 {
     const auto engine = std::make_unique<vemra::Engine>();
     const auto& taps = engine->decimator.taps;
-    const auto expected = reference::decimatorTaps();
+
     double sum = 0.0;
     for (std::size_t i = 0; i < taps.size(); ++i)
     {
-        EXPECT_NEAR (taps[i], expected[i], 1.0e-15) << "tap " << i;
-        EXPECT_NEAR (taps[i], taps[taps.size() - 1 - i], 1.0e-15) << "tap " << i;
+        EXPECT_EQ (taps[i], taps[taps.size() - 1 - i]) << "tap " << i << ": symmetric, so the phase is linear";
         sum += taps[i];
     }
-    EXPECT_NEAR (sum, 1.0, 1.0e-14);
-    EXPECT_NEAR (taps[32], 0.22502, 1.0e-5);
+    EXPECT_NEAR (sum, 1.0, 1.0e-14) << "DC passes unchanged";
+
+    auto decibels = [&taps] (double ofOutputRate)
+    {
+        const double radians = vemra::twoPi * ofOutputRate / 4.0;
+        double re = 0.0, im = 0.0;
+        for (std::size_t k = 0; k < taps.size(); ++k)
+        {
+            re += taps[k] * std::cos (radians * (double) k);
+            im += taps[k] * std::sin (radians * (double) k);
+        }
+        return 20.0 * std::log10 (std::hypot (re, im));
+    };
+
+    for (double f = 0.0; f <= 0.3; f += 0.005)
+        EXPECT_NEAR (decibels (f), 0.0, 0.02) << f << " of the output rate";
+
+    struct Point { double ofOutputRate, decibels, tolerance; };
+    for (const auto& p : { Point { 0.40, -1.9, 0.05 }, Point { 20000.0 / 44100.0, -6.44, 0.05 }, Point { 0.55, -28.4, 0.2 } })
+        EXPECT_NEAR (decibels (p.ofOutputRate), p.decibels, p.tolerance) << p.ofOutputRate << " of the output rate";
+
+    // From 0.6 of the output rate up to the step rate's Nyquist frequency.
+    for (double f = 0.6; f <= 2.0; f += 0.0025)
+        EXPECT_LT (decibels (f), -55.0) << f << " of the output rate";
 }
 
 TEST (Decimator, ImpulseComesOutEightTicksLaterAndDcPassesUnchanged)
