@@ -47,7 +47,7 @@ void Engine::reset()
     lfoPhase = {};
 }
 
-void Engine::smoothParameters()
+VEMRA_INLINE void Engine::smoothParameters()
 {
     // All rows glide in one straight loop, then the stepped ones are put in place.
     for (std::size_t row = 0; row < numParams; ++row)
@@ -69,8 +69,6 @@ bool Engine::parametersSettled() const
     return ! moving;
 }
 
-// Nothing sounds, the decimator and the chorus line hold only zeros, and the parameters no
-// longer move: every tick gives exactly (0, 0) until an event changes one of these.
 // The LFO's phase step for the smoothed rate, worked out again only when the rate moves.
 std::uint64_t Engine::lfoStep()
 {
@@ -82,6 +80,8 @@ std::uint64_t Engine::lfoStep()
     return lfoStepCycles;
 }
 
+// Nothing sounds, the decimator and the chorus line hold only zeros, and the parameters no
+// longer move: every tick gives exactly (0, 0) until an event changes one of these.
 bool Engine::isSilent() const
 {
     for (const auto& voice : voices)
@@ -121,43 +121,6 @@ void Engine::render (float* left, float* right, int count)
     }
 }
 
-// Up to `count` ticks, as many calls of tick() would give them: first every tick's parameters,
-// LFO and voice inputs, then the voices over all those ticks, then the output stage. The run
-// ends after the tick at which the last voice stops sounding, so that the next tick asks
-// again whether the engine is silent, as it would have one tick at a time; without sounding
-// voices a run is one tick. Returns the number of ticks rendered.
-int Engine::renderRun (float* left, float* right, int count)
-{
-    const int voiceCount = gatherVoices();
-    int ticks = voiceCount == 0 ? 1 : count;
-
-    for (int t = 0; t < ticks; ++t)
-    {
-        smoothParameters();
-
-        // One free-running sine LFO serves all voices; its phase advances before it is read.
-        // The rate stays below the sample rate, so one wrap is the fractional part.
-        lfoPhase.advance (lfoStep());
-        const double lfo = fastmath::sin (twoPi * lfoPhase.cycles());
-
-        outputFrames[(std::size_t) t] = { (double) smoothed[param::drive], smoothed[param::chorus], smoothed[param::volume] };
-        if (voiceCount == 0)
-            continue;
-        voiceInputs (t, voiceCount, lfo);
-
-        bool sounding = false;
-        for (int j = 0; j < voiceCount; ++j)
-            sounding |= voices[(std::size_t) laneVoice[(std::size_t) j]].isSounding();
-        if (! sounding)
-            ticks = t + 1;
-    }
-
-    double sums[chunkTicks * oversampling] {};
-    renderVoices (voiceCount, ticks, sums);
-    outputStage (sums, ticks, left, right);
-    return ticks;
-}
-
 // The voices sounding at the start of a run go into the lanes in voice order, with their
 // oscillator, filter and noise state. Returns how many.
 int Engine::gatherVoices()
@@ -183,7 +146,7 @@ int Engine::gatherVoices()
 // Everything a lane's voice needs from its own state at one tick of the run, and what the
 // lanes share at that tick. A voice that stopped sounding earlier in the run gets level 0 and
 // no fade, so it adds nothing.
-void Engine::voiceInputs (int tick, int count, double lfo)
+VEMRA_INLINE void Engine::voiceInputs (int tick, int count, double lfo)
 {
     const auto t = (std::size_t) tick;
     const float attackMs = params[param::attack];
@@ -324,41 +287,78 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
     }
 }
 
-// The output stage is built for the voice kernel's instruction sets too: the same operations
-// in the same order (no fused multiply-adds anywhere), in wider registers where the processor
-// has them. As with the kernel, only GCC builds the wider copies.
+// Up to `count` ticks, as many calls of tick() would give them: first every tick's parameters,
+// LFO and voice inputs, then the voices over all those ticks, then the output stage. The run
+// ends after the tick at which the last voice stops sounding, so that the next tick asks
+// again whether the engine is silent, as it would have one tick at a time; without sounding
+// voices a run is one tick. Returns the number of ticks rendered.
+VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
+{
+    const int voiceCount = gatherVoices();
+    int ticks = voiceCount == 0 ? 1 : count;
+
+    for (int t = 0; t < ticks; ++t)
+    {
+        smoothParameters();
+
+        // One free-running sine LFO serves all voices; its phase advances before it is read.
+        // The rate stays below the sample rate, so one wrap is the fractional part.
+        lfoPhase.advance (lfoStep());
+        const double lfo = fastmath::sin (twoPi * lfoPhase.cycles());
+
+        outputFrames[(std::size_t) t] = { (double) smoothed[param::drive], smoothed[param::chorus], smoothed[param::volume] };
+        if (voiceCount == 0)
+            continue;
+        voiceInputs (t, voiceCount, lfo);
+
+        bool sounding = false;
+        for (int j = 0; j < voiceCount; ++j)
+            sounding |= voices[(std::size_t) laneVoice[(std::size_t) j]].isSounding();
+        if (! sounding)
+            ticks = t + 1;
+    }
+
+    double sums[chunkTicks * oversampling] {};
+    renderVoices (voiceCount, ticks, sums);
+    outputStageBody (sums, ticks, left, right);
+    return ticks;
+}
+
+// A run is built for the voice kernel's instruction sets too: its per-tick inputs and its
+// output stage take the same operations in the same order (no fused multiply-adds anywhere),
+// in wider registers where the processor has them. As with the kernel, only GCC builds the
+// wider copies.
 #if defined(__GNUC__) && ! defined(__clang__)
-#define VEMRA_WIDE_OUTPUT_STAGE 1
+#define VEMRA_WIDE_RUNS 1
 #else
-#define VEMRA_WIDE_OUTPUT_STAGE 0
+#define VEMRA_WIDE_RUNS 0
 #endif
 
-void Engine::outputStage (const double* sums, int ticks, float* left, float* right)
+int Engine::renderRun (float* left, float* right, int count)
 {
-#if VEMRA_WIDE_OUTPUT_STAGE
+#if VEMRA_WIDE_RUNS
     if (path == simd::Path::avx512)
-        return outputStageAvx512 (sums, ticks, left, right);
+        return renderRunAvx512 (left, right, count);
     if (path == simd::Path::avx2)
-        return outputStageAvx2 (sums, ticks, left, right);
+        return renderRunAvx2 (left, right, count);
 #endif
-    outputStageSse2 (sums, ticks, left, right);
+    return renderRunSse2 (left, right, count);
 }
 
-void Engine::outputStageSse2 (const double* sums, int ticks, float* left, float* right)
+int Engine::renderRunSse2 (float* left, float* right, int count)
 {
-    outputStageBody (sums, ticks, left, right);
+    return renderRunBody (left, right, count);
 }
 
-#if VEMRA_WIDE_OUTPUT_STAGE
-__attribute__ ((target ("avx2"))) void Engine::outputStageAvx2 (const double* sums, int ticks, float* left, float* right)
+#if VEMRA_WIDE_RUNS
+__attribute__ ((target ("avx2"))) int Engine::renderRunAvx2 (float* left, float* right, int count)
 {
-    outputStageBody (sums, ticks, left, right);
+    return renderRunBody (left, right, count);
 }
 
-__attribute__ ((target ("avx512f,avx512dq,avx512vl,avx512bw")))
-void Engine::outputStageAvx512 (const double* sums, int ticks, float* left, float* right)
+__attribute__ ((target ("avx512f,avx512dq,avx512vl,avx512bw"))) int Engine::renderRunAvx512 (float* left, float* right, int count)
 {
-    outputStageBody (sums, ticks, left, right);
+    return renderRunBody (left, right, count);
 }
 #endif
 

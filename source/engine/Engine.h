@@ -73,7 +73,7 @@ public:
     // running (LFO and chorus sweep), not the voices and filters.
     void render (float* left, float* right, int count);
 
-    // The instruction set of the voice kernel and the output stage: the widest this processor
+    // The instruction set of the voice kernel and the rest of a run: the widest this processor
     // runs unless a test chooses another that it runs too.
     simd::Path simdPath() const { return path; }
 
@@ -97,14 +97,14 @@ private:
     };
 
     int renderRun (float* left, float* right, int count);
+    int renderRunBody (float* left, float* right, int count);
+    int renderRunSse2 (float* left, float* right, int count);
+    int renderRunAvx2 (float* left, float* right, int count);
+    int renderRunAvx512 (float* left, float* right, int count);
     int gatherVoices();
     void voiceInputs (int tick, int count, double lfo);
     void renderVoices (int count, int ticks, double* sums);
-    void outputStage (const double* sums, int ticks, float* left, float* right);
     void outputStageBody (const double* sums, int ticks, float* left, float* right);
-    void outputStageSse2 (const double* sums, int ticks, float* left, float* right);
-    void outputStageAvx2 (const double* sums, int ticks, float* left, float* right);
-    void outputStageAvx512 (const double* sums, int ticks, float* left, float* right);
     double mainGain (float volumeDb);
     int voiceForNewNote() const;
     void releaseUnheldVoices (int channel);
