@@ -34,12 +34,6 @@ public:
         zeroRun = firLength;
     }
 
-    void push (double step)
-    {
-        makeRoom (1);
-        append (step);
-    }
-
     // Room for `count` more steps behind the latest 64 (count at most lineLength - 64), so
     // that the outputs of all their ticks can be read after they are all in.
     void makeRoom (int count)
@@ -59,12 +53,10 @@ public:
         zeroRun = step == 0.0 ? (zeroRun < firLength ? zeroRun + 1 : zeroRun) : 0;
     }
 
-    // The output sample for the latest 65 steps, in four interleaved partial sums.
-    double output() const { return output (0); }
-
-    // The output sample as it was `back` steps ago, for steps appended since makeRoom. Partial
-    // sum p takes the pairs of taps k + p, k a multiple of 4: the four sums are the four lanes
-    // of one vector, and the newer half of each group of pairs is the older half read backwards.
+    // The output sample for the 65 steps that were the latest `back` steps ago (steps appended
+    // since makeRoom), in four interleaved partial sums. Partial sum p takes the pairs of taps
+    // k + p, k a multiple of 4: the four sums are the four lanes of one vector, and the newer
+    // half of each group of pairs is the older half read backwards.
     double output (int back) const
     {
         using Four = simd::F64<4>;

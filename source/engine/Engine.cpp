@@ -302,7 +302,6 @@ VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
         smoothParameters();
 
         // One free-running sine LFO serves all voices; its phase advances before it is read.
-        // The rate stays below the sample rate, so one wrap is the fractional part.
         lfoPhase.advance (lfoStep());
         const double lfo = fastmath::sin (twoPi * lfoPhase.cycles());
 

@@ -51,29 +51,44 @@ TEST (Decimator, PassesTheAudioBandAndStopsWhatWouldFoldBack)
 
 TEST (Decimator, ImpulseComesOutEightTicksLaterAndDcPassesUnchanged)
 {
-    vemra::Decimator decimator;
-    decimator.reset();
-    const auto& taps = decimator.taps;
-    auto tick = [&] (const std::array<double, 4>& steps)
+    // The engine hands the decimator a run's steps at once and then reads each tick's output
+    // back; the outputs must not depend on how long the runs are.
+    auto play = [] (const std::vector<double>& steps, int ticksPerRun)
     {
-        for (double step : steps)
-            decimator.push (step);
-        return decimator.output();
+        vemra::Decimator decimator;
+        decimator.reset();
+        std::vector<double> out;
+        const int ticks = (int) steps.size() / 4;
+        for (int first = 0; first < ticks; first += ticksPerRun)
+        {
+            const int n = std::min (ticksPerRun, ticks - first);
+            decimator.makeRoom (4 * n);
+            for (int s = 0; s < 4 * n; ++s)
+                decimator.append (steps[(std::size_t) (4 * first + s)]);
+            for (int t = 0; t < n; ++t)
+                out.push_back (decimator.output (4 * (n - 1 - t)));
+        }
+        return out;
     };
+    const auto& taps = vemra::Decimator().taps;
 
     // An impulse in the last step of tick 0 meets tap 4t in tick t.
-    std::vector<double> out { tick ({ 0.0, 0.0, 0.0, 1.0 }) };
-    for (int t = 1; t < 20; ++t)
-        out.push_back (tick ({ 0.0, 0.0, 0.0, 0.0 }));
-    for (std::size_t t = 0; t < out.size(); ++t)
-        EXPECT_NEAR (out[t], t <= 16 ? taps[4 * t] : 0.0, 1.0e-15) << "tick " << t;
-    EXPECT_EQ (std::max_element (out.begin(), out.end()) - out.begin(), 8);
-    EXPECT_NEAR (out[8], 0.22502, 1.0e-5);
+    std::vector<double> impulse (4 * 60, 0.0);
+    impulse[3] = 1.0;
+    // DC over 200 ticks.
+    const std::vector<double> dc (4 * 200, 0.7);
 
-    double level = 0.0;
-    for (int t = 0; t < 200; ++t)
-        level = tick ({ 0.7, 0.7, 0.7, 0.7 });
-    EXPECT_NEAR (level, 0.7, 1.0e-14);
+    for (const int ticksPerRun : { 1, 5, vemra::chunkTicks })
+    {
+        SCOPED_TRACE (testing::Message() << ticksPerRun << " ticks per run");
+        const auto out = play (impulse, ticksPerRun);
+        for (std::size_t t = 0; t < out.size(); ++t)
+            EXPECT_NEAR (out[t], t <= 16 ? taps[4 * t] : 0.0, 1.0e-15) << "tick " << t;
+        EXPECT_EQ (std::max_element (out.begin(), out.end()) - out.begin(), 8);
+        EXPECT_NEAR (out[8], 0.22502, 1.0e-5);
+
+        EXPECT_NEAR (play (dc, ticksPerRun).back(), 0.7, 1.0e-14);
+    }
 }
 
 namespace

@@ -23,8 +23,9 @@ juce::File defaultBundle()
 namespace
 {
     // JUCE's LV2 host loads bundles by the folder, never one bundle alone. A folder of our own
-    // holding only a link to the chosen bundle loads that bundle and none of its neighbours. The instance reads its presets from there for as
-    // long as it lives, so the folders stay until the program ends.
+    // holding only a link to the chosen bundle loads that bundle and none of its neighbours.
+    // The instance reads its presets from there for as long as it lives, so the folders stay
+    // until the program ends.
     class Lv2ScanFolders
     {
     public:
