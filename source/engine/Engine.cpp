@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vemra
 {
@@ -146,7 +147,7 @@ int Engine::gatherVoices()
 // Everything a lane's voice needs from its own state at one tick of the run, and what the
 // lanes share at that tick. A voice that stopped sounding earlier in the run gets level 0 and
 // no fade, so it adds nothing.
-VEMRA_INLINE void Engine::voiceInputs (int tick, int count, double lfo)
+VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
 {
     const auto t = (std::size_t) tick;
     const float attackMs = params[param::attack];
@@ -158,7 +159,6 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count, double lfo)
     pitch.octave = params[param::octave];
     pitch.tuneSemitones = 0.01 * (double) smoothed[param::tune];
     pitch.bendRange = smoothed[param::bend];
-    pitch.twoLfo = 2.0 * lfo;
     pitch.lfoVibrato = std::max (-lfoAmount, 0.0);
 
     const double filterVelocity = (double) smoothed[param::filterVelocity];
@@ -180,7 +180,8 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count, double lfo)
         lanes.plainLevel[t][j] = (double) move.level;
 
         const auto channel = (std::size_t) voice.channel;
-        lanes.semitones[t][j] = voiceSemitones (pitch, voice.note, bend[channel], modWheel[channel]);
+        lanes.steadySemitones[t][j] = steadySemitones (pitch, voice.note, bend[channel]);
+        lanes.vibratoDepth[t][j] = vibratoDepth (pitch, modWheel[channel]);
         lanes.velocityShare[t][j] = filterVelocity * (double) voice.velocity + 1.0 - filterVelocity;
         const float keySteps = (float) (voice.note - keyFollowCentre) * keyFollow;
         lanes.keyOctaves[t][j] = (double) keySteps / keyFollowSteps;
@@ -197,7 +198,7 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count, double lfo)
     }
 
     VoiceTickShared& shared = tickShared[t];
-    shared.lfoOctaves = lfoCutoffOctaves * std::max (lfoAmount, 0.0) * lfo;
+    shared.lfoOctaves = lfoCutoffOctaves * std::max (lfoAmount, 0.0);   // times the LFO's value, once it is known
     shared.envelopeOctaves = smoothed[param::envAmount] * envelopeCutoffOctaves;
     shared.cutoffHz = (double) smoothed[param::cutoff];
     shared.highestHz = std::min (maxCutoffPerRate * sampleRate, maxCutoffHz);
@@ -297,24 +298,44 @@ VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
     const int voiceCount = gatherVoices();
     int ticks = voiceCount == 0 ? 1 : count;
 
+    // One free-running sine LFO serves all voices; its phase advances before it is read.
+    double lfoCycles[chunkTicks] {};
     for (int t = 0; t < ticks; ++t)
     {
         smoothParameters();
-
-        // One free-running sine LFO serves all voices; its phase advances before it is read.
         lfoPhase.advance (lfoStep());
-        const double lfo = fastmath::sin (twoPi * lfoPhase.cycles());
+        lfoCycles[t] = lfoPhase.cycles();
 
         outputFrames[(std::size_t) t] = { (double) smoothed[param::drive], smoothed[param::chorus], smoothed[param::volume] };
         if (voiceCount == 0)
             continue;
-        voiceInputs (t, voiceCount, lfo);
+        voiceInputs (t, voiceCount);
 
         bool sounding = false;
         for (int j = 0; j < voiceCount; ++j)
             sounding |= voices[(std::size_t) laneVoice[(std::size_t) j]].isSounding();
         if (! sounding)
             ticks = t + 1;
+    }
+
+    // The LFO's sines of the whole run together, side by side in lanes rather than each
+    // waiting for the tick before it.
+    if (voiceCount > 0)
+    {
+        static_assert (chunkTicks % 8 == 0, "a run's LFO sines go eight ticks at a time");
+        double lfo[chunkTicks];
+        for (int first = 0; first < ticks; first += 8)
+        {
+            simd::F64<8> cycles;
+            std::memcpy (&cycles, lfoCycles + first, sizeof cycles);
+            const simd::F64<8> sines = fastmath::sin (twoPi * cycles);
+            std::memcpy (lfo + first, &sines, sizeof sines);
+        }
+        for (int t = 0; t < ticks; ++t)
+        {
+            tickShared[(std::size_t) t].twoLfo = 2.0 * lfo[t];
+            tickShared[(std::size_t) t].lfoOctaves *= lfo[t];
+        }
     }
 
     double sums[chunkTicks * oversampling] {};

@@ -102,7 +102,7 @@ private:
     int renderRunAvx2 (float* left, float* right, int count);
     int renderRunAvx512 (float* left, float* right, int count);
     int gatherVoices();
-    void voiceInputs (int tick, int count, double lfo);
+    void voiceInputs (int tick, int count);
     void renderVoices (int count, int ticks, double* sums);
     void outputStageBody (const double* sums, int ticks, float* left, float* right);
     double mainGain (float volumeDb);

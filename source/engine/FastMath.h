@@ -194,24 +194,33 @@ VEMRA_INLINE T tanSmall (T z)
 }
 
 // sin x for 0 <= x < 2^20: reduced by multiples of pi / 2 in three exact parts, then the
-// sine or cosine series on [-pi / 4, pi / 4].
-inline double sin (double x)
+// sine or cosine series on [-pi / 4, pi / 4]. For lanes, both series are computed and each
+// lane takes its quadrant's, so the sines of a run of ticks come out together, each equal
+// to what one double gives.
+template <typename T>
+VEMRA_INLINE T sin (T x)
 {
     constexpr double twoOverPi = 6.36619772367581382433e-01;
     constexpr double halfPi1 = 1.57079632673412561417e+00;
     constexpr double halfPi2 = 6.07710050630396597660e-11;
     constexpr double halfPi3 = 2.02226624871116645580e-21;
-    const double shifted = x * twoOverPi + roundingShift;
-    const double k = shifted - roundingShift;
+    const T shifted = x * twoOverPi + roundingShift;
+    const T k = shifted - roundingShift;
     const auto quadrant = (bitsOf (shifted) - bitsOf (roundingShift)) & 3;
-    const double r = ((x - k * halfPi1) - k * halfPi2) - k * halfPi3;
-    const double r2 = r * r;
-    double v;
-    if ((quadrant & 1) == 0)
-        v = r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0 + r2 * (1.0 / 355687428096000.0))))))));
+    const T r = ((x - k * halfPi1) - k * halfPi2) - k * halfPi3;
+    const T r2 = r * r;
+    auto sine = [&] { return r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0 + r2 * (1.0 / 355687428096000.0)))))))); };
+    auto cosine = [&] { return 1.0 + r2 * (-1.0 / 2 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600 + r2 * (-1.0 / 87178291200.0 + r2 * (1.0 / 20922789888000.0)))))))); };
+    if constexpr (std::is_same_v<T, double>)
+    {
+        const double v = (quadrant & 1) == 0 ? sine() : cosine();
+        return quadrant >= 2 ? -v : v;
+    }
     else
-        v = 1.0 + r2 * (-1.0 / 2 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600 + r2 * (-1.0 / 87178291200.0 + r2 * (1.0 / 20922789888000.0))))))));
-    return quadrant >= 2 ? -v : v;
+    {
+        const T v = (quadrant & 1) == 0 ? sine() : cosine();
+        return quadrant >= 2 ? -v : v;
+    }
 }
 
 } // namespace vemra::fastmath

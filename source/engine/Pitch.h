@@ -15,7 +15,6 @@ struct PitchFrame
     float octave = 1.0f;          // 0 raises an octave, 1 leaves the note, 2 lowers an octave
     double tuneSemitones = 0.0;   // master tune: cents / 100
     float bendRange = 0.0f;       // semitones at full bend
-    double twoLfo = 0.0;          // twice the LFO's value: the vibrato swings both ways
     double lfoVibrato = 0.0;      // the negative half of the LFO amount, up to 1 (2 semitones)
 };
 
@@ -23,13 +22,18 @@ struct PitchFrame
 // neighbouring jumps would overlap; the pitch stops rising there instead.
 constexpr double maxIncrement = 0.2;
 
-// One voice's pitch in semitones (69 is 440 Hz); the wheel adds up to 0.4 semitones of vibrato.
-inline double voiceSemitones (const PitchFrame& f, int note, float bendPosition, float modWheel)
+// One voice's pitch in semitones (69 is 440 Hz) is its steady pitch plus twice the LFO's value
+// times its vibrato depth (the vibrato swings both ways), added in that order. The two parts
+// are apart so that the LFO's sines of a whole run can be computed together after its other
+// inputs.
+inline double steadySemitones (const PitchFrame& f, int note, float bendPosition)
 {
     const float keyAndOctave = (float) note + 12.0f * (1.0f - f.octave);
     const float bendSemitones = bendPosition * f.bendRange;
-    const double vibrato = f.twoLfo * (0.2 * (double) modWheel + f.lfoVibrato);
-    return (double) keyAndOctave + f.tuneSemitones + (double) bendSemitones + vibrato;
+    return (double) keyAndOctave + f.tuneSemitones + (double) bendSemitones;
 }
+
+// The wheel adds up to 0.4 semitones of vibrato.
+inline double vibratoDepth (const PitchFrame& f, float modWheel) { return 0.2 * (double) modWheel + f.lfoVibrato; }
 
 } // namespace vemra

@@ -32,7 +32,8 @@ struct VoiceLanes
     alignas (64) std::array<std::uint32_t, numVoices> noise {};
 
     // Per tick of the run:
-    alignas (64) PerTick<Doubles> semitones {};        // the pitch, 69 is 440 Hz
+    alignas (64) PerTick<Doubles> steadySemitones {};  // the pitch without vibrato, 69 is 440 Hz
+    alignas (64) PerTick<Doubles> vibratoDepth {};     // the vibrato's semitones per unit of twoLfo
     alignas (64) PerTick<Doubles> discharging {};      // 1 where the envelope's level comes from its curve
     alignas (64) PerTick<Doubles> dischargeAt {};      //   the curve's position,
     alignas (64) PerTick<Doubles> dischargeScale {};   //   scaled by this
@@ -50,6 +51,7 @@ struct VoiceLanes
 // What every lane shares in one tick.
 struct VoiceTickShared
 {
+    double twoLfo = 0.0;         // twice the LFO's value
     double lfoOctaves = 0.0;
     float envelopeOctaves = 0.0f;
     double cutoffHz = 1000.0;
