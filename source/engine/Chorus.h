@@ -1,7 +1,6 @@
 #pragma once
 
 #include "EngineConstants.h"
-#include "FastMath.h"
 #include "Phase.h"
 
 #include <algorithm>
@@ -52,9 +51,21 @@ public:
 
     bool prepared() const { return ! line.empty(); }
 
-    // Stores the dry sample, moves the sweep and the wet share on by one tick and reads the
-    // two delayed samples.
-    Wet process (double dry, float depthKnob, float smoothing)
+    // Moves the sweep on by `ticks` ticks and gives its phase at each, in cycles. The sines of
+    // the two delays' sweeps, at these phases and a quarter cycle later, depend on nothing
+    // else, so the engine computes a run's together (side by side in lanes) for process().
+    void advanceSweep (int ticks, double* cycles)
+    {
+        for (int t = 0; t < ticks; ++t)
+        {
+            phase.advance (sweepStep);
+            cycles[t] = phase.cycles();
+        }
+    }
+
+    // Stores the dry sample, moves the wet share on by one tick and reads the two delayed
+    // samples, the sweep at this tick's sines of 2 pi times its phase, and a quarter cycle on.
+    Wet process (double dry, float depthKnob, float smoothing, double leftSine, double rightSine)
     {
         const float stored = (float) dry;
         line[write] = stored;
@@ -62,13 +73,11 @@ public:
 
         const double chorus = (double) depthKnob;
         mix = mix + (double) smoothing * (chorusWetShare * chorus - mix);
-        phase.advance (sweepStep);
 
         // With no depth both delays rest at the centre; the sines would be multiplied by 0.
         const double depth = chorusDepthSeconds * chorus;
-        const double cycles = phase.cycles();
-        const double leftSweep = depth == 0.0 ? 0.0 : depth * fastmath::sin (twoPi * cycles);
-        const double rightSweep = depth == 0.0 ? 0.0 : depth * fastmath::sin (twoPi * (cycles + 0.25));
+        const double leftSweep = depth == 0.0 ? 0.0 : depth * leftSine;
+        const double rightSweep = depth == 0.0 ? 0.0 : depth * rightSine;
         const Wet wet { read ((chorusCentreSeconds + leftSweep) * rate), read ((chorusCentreSeconds + rightSweep) * rate) };
 
         write = write + 1 == line.size() ? 0 : write + 1;

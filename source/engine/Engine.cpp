@@ -244,6 +244,21 @@ double Engine::mainGain (float volumeDb)
     return gainForVolume;
 }
 
+// sin (2 pi (cycles + offset)) for each tick of a run: the sines side by side in lanes, eight
+// ticks at a time, rather than each waiting for the one before it. Each equals the sine of
+// one double (an offset of 0 adds exactly nothing to a phase).
+static VEMRA_INLINE void sinesOfRun (double (&cycles)[chunkTicks], double offset, int ticks, double (&sines)[chunkTicks])
+{
+    static_assert (chunkTicks % 8 == 0, "a run's sines go eight ticks at a time");
+    for (int first = 0; first < ticks; first += 8)
+    {
+        simd::F64<8> x;
+        std::memcpy (&x, cycles + first, sizeof x);
+        const simd::F64<8> y = fastmath::sin (twoPi * (x + offset));
+        std::memcpy (sines + first, &y, sizeof y);
+    }
+}
+
 // The run's step sums through overdrive, decimator, chorus, main level and limiter. Each
 // part runs over all the run's ticks before the next starts: the ticks' work is independent
 // but for a little state, so their long chains (the decimator's sum, the chorus sweep's
@@ -269,11 +284,15 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
         return;
     }
 
+    double sweep[chunkTicks], leftSine[chunkTicks], rightSine[chunkTicks];
+    chorus.advanceSweep (ticks, sweep);
+    sinesOfRun (sweep, 0.0, ticks, leftSine);
+    sinesOfRun (sweep, 0.25, ticks, rightSine);
     Chorus::Wet wet[chunkTicks];
     double mix[chunkTicks];
     for (int t = 0; t < ticks; ++t)
     {
-        wet[t] = chorus.process (dry[t], outputFrames[(std::size_t) t].chorus, smoothing);
+        wet[t] = chorus.process (dry[t], outputFrames[(std::size_t) t].chorus, smoothing, leftSine[t], rightSine[t]);
         mix[t] = chorus.mix;
     }
 
@@ -318,19 +337,10 @@ VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
             ticks = t + 1;
     }
 
-    // The LFO's sines of the whole run together, side by side in lanes rather than each
-    // waiting for the tick before it.
     if (voiceCount > 0)
     {
-        static_assert (chunkTicks % 8 == 0, "a run's LFO sines go eight ticks at a time");
         double lfo[chunkTicks];
-        for (int first = 0; first < ticks; first += 8)
-        {
-            simd::F64<8> cycles;
-            std::memcpy (&cycles, lfoCycles + first, sizeof cycles);
-            const simd::F64<8> sines = fastmath::sin (twoPi * cycles);
-            std::memcpy (lfo + first, &sines, sizeof sines);
-        }
+        sinesOfRun (lfoCycles, 0.0, ticks, lfo);
         for (int t = 0; t < ticks; ++t)
         {
             tickShared[(std::size_t) t].twoLfo = 2.0 * lfo[t];

@@ -247,7 +247,9 @@ TEST (OutputStage, ChorusReadsStayInsideTheLineAtEveryRate)
             const std::size_t size = chorus.line.size();
             for (std::size_t i = 0; i < 3 * size; ++i)
             {
-                const auto wet = chorus.process (1.0, depth, 1.0f);
+                double cycles;
+                chorus.advanceSweep (1, &cycles);
+                const auto wet = chorus.process (1.0, depth, 1.0f, std::sin (vemra::twoPi * cycles), std::cos (vemra::twoPi * cycles));
                 if (i < size)
                     continue;
                 ASSERT_EQ (wet.left, 1.0) << "rate " << rate << ", depth " << depth << ", tick " << i;
