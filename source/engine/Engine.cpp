@@ -234,7 +234,7 @@ void Engine::renderVoices (int count, int ticks, double* sums)
     }
 }
 
-double Engine::mainGain (float volumeDb)
+VEMRA_INLINE double Engine::mainGain (float volumeDb)
 {
     if (volumeDb != gainVolumeDb)
     {
@@ -284,7 +284,7 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
         return;
     }
 
-    double sweep[chunkTicks], leftSine[chunkTicks], rightSine[chunkTicks];
+    double sweep[chunkTicks] {}, leftSine[chunkTicks], rightSine[chunkTicks];
     chorus.advanceSweep (ticks, sweep);
     sinesOfRun (sweep, 0.0, ticks, leftSine);
     sinesOfRun (sweep, 0.25, ticks, rightSine);
@@ -296,14 +296,28 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
         mix[t] = chorus.mix;
     }
 
-    // The limiter: tanh keeps every output sample inside (-1, 1).
+    // The limiter: tanh keeps every output sample inside (-1, 1). The run's arguments first,
+    // left and right of each tick side by side, then their tangents eight at a time.
+    double limited[2 * chunkTicks] {};
     for (int t = 0; t < ticks; ++t)
     {
         const double gain = mainGain (outputFrames[(std::size_t) t].volumeDb);
         const double dryShare = dry[t] * (1.0 - mix[t]);
-        const simd::F64<2> both = fastmath::tanh (gain * (dryShare + mix[t] * simd::F64<2> { wet[t].left, wet[t].right }));
-        left[t] = (float) both[0];
-        right[t] = (float) both[1];
+        limited[2 * t] = gain * (dryShare + mix[t] * wet[t].left);
+        limited[2 * t + 1] = gain * (dryShare + mix[t] * wet[t].right);
+    }
+    static_assert (chunkTicks % 4 == 0, "a run's limiter goes four ticks at a time");
+    for (int first = 0; first < 2 * ticks; first += 8)
+    {
+        simd::F64<8> x;
+        std::memcpy (&x, limited + first, sizeof x);
+        x = fastmath::tanh (x);
+        std::memcpy (limited + first, &x, sizeof x);
+    }
+    for (int t = 0; t < ticks; ++t)
+    {
+        left[t] = (float) limited[2 * t];
+        right[t] = (float) limited[2 * t + 1];
     }
 }
 
