@@ -184,7 +184,7 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
         lanes.vibratoDepth[t][j] = vibratoDepth (pitch, modWheel[channel]);
         lanes.velocityShare[t][j] = filterVelocity * (double) voice.velocity + 1.0 - filterVelocity;
         const float keySteps = (float) (voice.note - keyFollowCentre) * keyFollow;
-        lanes.keyOctaves[t][j] = (double) keySteps / keyFollowSteps;
+        lanes.keySteps[t][j] = (double) keySteps;   // the kernel divides all lanes' at once
 
         // "ampVelocity" 0 leaves velocity out of the level; 1 makes the level proportional to it.
         lanes.velocityFactor[t][j] = ampVelocity * voice.velocity + (1.0f - ampVelocity);

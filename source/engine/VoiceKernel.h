@@ -40,7 +40,7 @@ struct VoiceLanes
     alignas (64) PerTick<Doubles> dischargeOffset {};  //   and raised by this
     alignas (64) PerTick<Doubles> plainLevel {};       // the envelope's level elsewhere
     alignas (64) PerTick<Doubles> velocityShare {};    // how much of the envelope sweep reaches the cutoff
-    alignas (64) PerTick<Doubles> keyOctaves {};       // key follow, in octaves
+    alignas (64) PerTick<Doubles> keySteps {};         // key follow, keyFollowSteps to the octave
     alignas (64) PerTick<Floats> velocityFactor {};    // velocity's share of the level
     alignas (64) PerTick<Doubles> fade {};             // the steal fade's term
 
