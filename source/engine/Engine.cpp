@@ -71,7 +71,7 @@ bool Engine::parametersSettled() const
 }
 
 // The LFO's phase step for the smoothed rate, worked out again only when the rate moves.
-std::uint64_t Engine::lfoStep()
+VEMRA_INLINE std::uint64_t Engine::lfoStep()
 {
     if (smoothed[param::rate] != lfoStepRate)
     {
@@ -140,6 +140,11 @@ int Engine::gatherVoices()
         lanes.s3[j] = voice.ladder[2];
         lanes.s4[j] = voice.ladder[3];
         lanes.noise[j] = voice.noiseState;
+        laneNotes.note[j] = (float) voice.note;
+        laneNotes.fromKeyFollowCentre[j] = (float) (voice.note - keyFollowCentre);
+        laneNotes.velocity[j] = voice.velocity;
+        laneNotes.bend[j] = bend[(std::size_t) voice.channel];
+        laneNotes.modWheel[j] = modWheel[(std::size_t) voice.channel];
     }
     return count;
 }
@@ -179,16 +184,6 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
         lanes.dischargeOffset[t][j] = move.offset;
         lanes.plainLevel[t][j] = (double) move.level;
 
-        const auto channel = (std::size_t) voice.channel;
-        lanes.steadySemitones[t][j] = steadySemitones (pitch, voice.note, bend[channel]);
-        lanes.vibratoDepth[t][j] = vibratoDepth (pitch, modWheel[channel]);
-        lanes.velocityShare[t][j] = filterVelocity * (double) voice.velocity + 1.0 - filterVelocity;
-        const float keySteps = (float) (voice.note - keyFollowCentre) * keyFollow;
-        lanes.keySteps[t][j] = (double) keySteps;   // the kernel divides all lanes' at once
-
-        // "ampVelocity" 0 leaves velocity out of the level; 1 makes the level proportional to it.
-        lanes.velocityFactor[t][j] = ampVelocity * voice.velocity + (1.0f - ampVelocity);
-
         lanes.fade[t][j] = 0.0;
         if (voice.fadeLeft >= 1)
         {
@@ -196,6 +191,22 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
             --voice.fadeLeft;
         }
     }
+
+    // The rest for all lanes at once, each lane as one voice's plain formulas: the pitch, key
+    // follow (the kernel divides it) and velocity's shares of the cutoff sweep and the level
+    // ("ampVelocity" 0 leaves velocity out of the level; 1 makes the level proportional to it).
+    using Floats = simd::F32<numVoices>;
+    using Doubles = simd::F64<numVoices>;
+    auto floats = [] (const std::array<float, numVoices>& a) { Floats v; std::memcpy (&v, a.data(), sizeof v); return v; };
+    auto store = [] (std::array<double, numVoices>& to, Doubles v) { std::memcpy (to.data(), &v, sizeof v); };
+    auto wide = [] (Floats v) { return __builtin_convertvector (v, Doubles); };
+    const Floats velocity = floats (laneNotes.velocity);
+    store (lanes.steadySemitones[t], steadySemitones<numVoices> (pitch, floats (laneNotes.note), floats (laneNotes.bend)));
+    store (lanes.vibratoDepth[t], vibratoDepth<numVoices> (pitch, floats (laneNotes.modWheel)));
+    store (lanes.velocityShare[t], filterVelocity * wide (velocity) + 1.0 - filterVelocity);
+    store (lanes.keySteps[t], wide (floats (laneNotes.fromKeyFollowCentre) * keyFollow));
+    const Floats velocityFactor = ampVelocity * velocity + (1.0f - ampVelocity);
+    std::memcpy (lanes.velocityFactor[t].data(), &velocityFactor, sizeof velocityFactor);
 
     VoiceTickShared& shared = tickShared[t];
     shared.lfoOctaves = lfoCutoffOctaves * std::max (lfoAmount, 0.0);   // times the LFO's value, once it is known

@@ -116,6 +116,16 @@ private:
     // nothing is set up per run.
     VoiceLanes lanes;
     std::array<int, numVoices> laneVoice {};
+    // What each lane's voice keeps through a run (its note, velocity and channel's wheels):
+    // the inputs made from them are computed for all lanes at once at every tick.
+    struct LaneNotes
+    {
+        alignas (32) std::array<float, numVoices> note {};
+        alignas (32) std::array<float, numVoices> fromKeyFollowCentre {};
+        alignas (32) std::array<float, numVoices> velocity {};
+        alignas (32) std::array<float, numVoices> bend {};
+        alignas (32) std::array<float, numVoices> modWheel {};
+    } laneNotes;
     std::array<VoiceTickShared, chunkTicks> tickShared {};
     std::array<OutputFrame, chunkTicks> outputFrames {};
 

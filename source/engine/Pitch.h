@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineConstants.h"
+#include "Simd.h"
 
 namespace vemra
 {
@@ -22,18 +23,23 @@ struct PitchFrame
 // neighbouring jumps would overlap; the pitch stops rising there instead.
 constexpr double maxIncrement = 0.2;
 
-// One voice's pitch in semitones (69 is 440 Hz) is its steady pitch plus twice the LFO's value
+// A voice's pitch in semitones (69 is 440 Hz) is its steady pitch plus twice the LFO's value
 // times its vibrato depth (the vibrato swings both ways), added in that order. The two parts
 // are apart so that the LFO's sines of a whole run can be computed together after its other
-// inputs.
-inline double steadySemitones (const PitchFrame& f, int note, float bendPosition)
+// inputs. Both are given for lanes of voices: their keys, bend positions and wheels.
+template <int N>
+VEMRA_INLINE simd::F64<N> steadySemitones (const PitchFrame& f, simd::F32<N> note, simd::F32<N> bendPosition)
 {
-    const float keyAndOctave = (float) note + 12.0f * (1.0f - f.octave);
-    const float bendSemitones = bendPosition * f.bendRange;
-    return (double) keyAndOctave + f.tuneSemitones + (double) bendSemitones;
+    const simd::F32<N> keyAndOctave = note + 12.0f * (1.0f - f.octave);
+    const simd::F32<N> bendSemitones = bendPosition * f.bendRange;
+    return __builtin_convertvector (keyAndOctave, simd::F64<N>) + f.tuneSemitones + __builtin_convertvector (bendSemitones, simd::F64<N>);
 }
 
 // The wheel adds up to 0.4 semitones of vibrato.
-inline double vibratoDepth (const PitchFrame& f, float modWheel) { return 0.2 * (double) modWheel + f.lfoVibrato; }
+template <int N>
+VEMRA_INLINE simd::F64<N> vibratoDepth (const PitchFrame& f, simd::F32<N> modWheel)
+{
+    return 0.2 * __builtin_convertvector (modWheel, simd::F64<N>) + f.lfoVibrato;
+}
 
 } // namespace vemra
