@@ -141,7 +141,8 @@ int Engine::gatherVoices()
         lanes.s4[j] = voice.ladder[3];
         lanes.noise[j] = voice.noiseState;
         laneNotes.note[j] = (float) voice.note;
-        laneNotes.fromKeyFollowCentre[j] = (float) (voice.note - keyFollowCentre);
+        const float keySteps = (float) (voice.note - keyFollowCentre) * params[param::keyFollow];
+        lanes.keyOctaves[j] = (double) keySteps / keyFollowSteps;
         laneNotes.velocity[j] = voice.velocity;
         laneNotes.bend[j] = bend[(std::size_t) voice.channel];
         laneNotes.modWheel[j] = modWheel[(std::size_t) voice.channel];
@@ -167,7 +168,6 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
     pitch.lfoVibrato = std::max (-lfoAmount, 0.0);
 
     const double filterVelocity = (double) smoothed[param::filterVelocity];
-    const float keyFollow = params[param::keyFollow];
     const float ampVelocity = smoothed[param::ampVelocity];
     const double fadeTicks = std::max (stealFadeSeconds * sampleRate, 1.0);
 
@@ -192,8 +192,8 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
         }
     }
 
-    // The rest for all lanes at once, each lane as one voice's plain formulas: the pitch, key
-    // follow (the kernel divides it) and velocity's shares of the cutoff sweep and the level
+    // The rest for all lanes at once, each lane as one voice's plain formulas: the pitch and
+    // velocity's shares of the cutoff sweep and the level
     // ("ampVelocity" 0 leaves velocity out of the level; 1 makes the level proportional to it).
     using Floats = simd::F32<numVoices>;
     using Doubles = simd::F64<numVoices>;
@@ -204,7 +204,6 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
     store (lanes.steadySemitones[t], steadySemitones<numVoices> (pitch, floats (laneNotes.note), floats (laneNotes.bend)));
     store (lanes.vibratoDepth[t], vibratoDepth<numVoices> (pitch, floats (laneNotes.modWheel)));
     store (lanes.velocityShare[t], filterVelocity * wide (velocity) + 1.0 - filterVelocity);
-    store (lanes.keySteps[t], wide (floats (laneNotes.fromKeyFollowCentre) * keyFollow));
     const Floats velocityFactor = ampVelocity * velocity + (1.0f - ampVelocity);
     std::memcpy (lanes.velocityFactor[t].data(), &velocityFactor, sizeof velocityFactor);
 

@@ -121,7 +121,6 @@ private:
     struct LaneNotes
     {
         alignas (32) std::array<float, numVoices> note {};
-        alignas (32) std::array<float, numVoices> fromKeyFollowCentre {};
         alignas (32) std::array<float, numVoices> velocity {};
         alignas (32) std::array<float, numVoices> bend {};
         alignas (32) std::array<float, numVoices> modWheel {};

@@ -30,6 +30,7 @@ struct VoiceLanes
     alignas (64) Doubles s3 {};
     alignas (64) Doubles s4 {};
     alignas (64) std::array<std::uint32_t, numVoices> noise {};
+    alignas (64) Doubles keyOctaves {};       // key follow, in octaves (a run changes neither key nor knob)
 
     // Per tick of the run:
     alignas (64) PerTick<Doubles> steadySemitones {};  // the pitch without vibrato, 69 is 440 Hz
@@ -40,7 +41,6 @@ struct VoiceLanes
     alignas (64) PerTick<Doubles> dischargeOffset {};  //   and raised by this
     alignas (64) PerTick<Doubles> plainLevel {};       // the envelope's level elsewhere
     alignas (64) PerTick<Doubles> velocityShare {};    // how much of the envelope sweep reaches the cutoff
-    alignas (64) PerTick<Doubles> keySteps {};         // key follow, keyFollowSteps to the octave
     alignas (64) PerTick<Floats> velocityFactor {};    // velocity's share of the level
     alignas (64) PerTick<Doubles> fade {};             // the steal fade's term
 
