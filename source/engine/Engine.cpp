@@ -150,6 +150,16 @@ int Engine::gatherVoices()
     return count;
 }
 
+// A mixer level as the voices take it. A level gliding toward 0 in single precision stops
+// short of it (about 2e-43, or 3e-36 with denormals flushed) once a program without that
+// source is chosen; the voice kernel leaves out a source at level 0, and below 2^-60 one adds
+// less than 2^-58 to the mix at any swing: far below what the output can show, so it counts
+// as 0 rather than cost a source's work at every step.
+static double sourceLevel (float level)
+{
+    return std::abs (level) < 0x1p-60f ? 0.0 : (double) level;
+}
+
 // Everything a lane's voice needs from its own state at one tick of the run, and what the
 // lanes share at that tick. A voice that stopped sounding earlier in the run gets level 0 and
 // no fade, so it adds nothing.
@@ -214,12 +224,12 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
     shared.highestHz = std::min (maxCutoffPerRate * sampleRate, maxCutoffHz);
     shared.stepRate = oversampling * sampleRate;
     shared.feedback = maxFeedback * (double) smoothed[param::resonance];
-    shared.triangle = smoothed[param::triangle];
-    shared.saw = smoothed[param::saw];
-    shared.square = smoothed[param::square];
-    shared.sub1 = smoothed[param::sub1];
-    shared.sub2 = smoothed[param::sub2];
-    shared.noise = smoothed[param::noise];
+    shared.triangle = sourceLevel (smoothed[param::triangle]);
+    shared.saw = sourceLevel (smoothed[param::saw]);
+    shared.square = sourceLevel (smoothed[param::square]);
+    shared.sub1 = sourceLevel (smoothed[param::sub1]);
+    shared.sub2 = sourceLevel (smoothed[param::sub2]);
+    shared.noise = sourceLevel (smoothed[param::noise]);
 }
 
 // The kernel computes all lanes together over the run's ticks, and their state goes back.

@@ -52,14 +52,19 @@ TEST (FastMath, MatchesTheStandardLibraryOverTheRangesTheEngineUses)
         EXPECT_LT (c.worst, bound) << c.what << " on [" << c.from << ", " << c.to << "]";
 
     // LFO and chorus sweep: 2 pi times a phase in [0, 1.25), absolute error against values of
-    // size 1.
+    // size 1. A run's sines are computed in lanes: each lane must give what one double gives.
     double worstSin = 0.0;
+    int lanesApart = 0;
     for (int i = 0; i <= 1000000; ++i)
     {
         const double x = 2.0 * 3.141592653589793 * 1.25 * i / 1000000;
-        worstSin = std::max (worstSin, std::abs (fm::sin (x) - std::sin (x)));
+        const double one = fm::sin (x);
+        const Pair lanes = fm::sin (Pair { x, -x + 2.0 * 3.141592653589793 * 1.25 });
+        worstSin = std::max (worstSin, std::abs (one - std::sin (x)));
+        lanesApart += lanes[0] != one || lanes[1] != fm::sin (-x + 2.0 * 3.141592653589793 * 1.25);
     }
     EXPECT_LT (worstSin, 1.0e-15);
+    EXPECT_EQ (lanesApart, 0);
 }
 
 TEST (FastMath, FusedMultiplyAddFormsMatchTheStandardLibraryToo)
