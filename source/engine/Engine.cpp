@@ -147,6 +147,25 @@ int Engine::gatherVoices()
         laneNotes.bend[j] = bend[(std::size_t) voice.channel];
         laneNotes.modWheel[j] = modWheel[(std::size_t) voice.channel];
     }
+
+    // The kernel's last group of lanes may have lanes past the sounding ones. They are computed
+    // but never heard, and they take copies of the first lane: left with the inputs of a voice
+    // that stopped, they would have jumps and curves of their own, and every lane of a group
+    // works through any lane's jump.
+    filledLanes = count;
+    if (count > 0)
+    {
+        const int group = voiceKernel (path, count).lanes;
+        filledLanes = std::min ((count + group - 1) / group * group, numVoices);
+    }
+    for (auto j = (std::size_t) count; j < (std::size_t) filledLanes; ++j)
+    {
+        for (auto* lane : { &lanes.phase, &lanes.s1, &lanes.s2, &lanes.s3, &lanes.s4, &lanes.keyOctaves })
+            (*lane)[j] = (*lane)[0];
+        lanes.noise[j] = lanes.noise[0];
+        for (auto* lane : { &laneNotes.note, &laneNotes.velocity, &laneNotes.bend, &laneNotes.modWheel })
+            (*lane)[j] = (*lane)[0];
+    }
     return count;
 }
 
@@ -200,6 +219,16 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
             lanes.fade[t][j] = voice.fadeLeft * voice.fadeFrom / fadeTicks;
             --voice.fadeLeft;
         }
+    }
+
+    for (auto j = (std::size_t) count; j < (std::size_t) filledLanes; ++j)
+    {
+        lanes.discharging[t][j] = lanes.discharging[t][0];
+        lanes.dischargeAt[t][j] = lanes.dischargeAt[t][0];
+        lanes.dischargeScale[t][j] = lanes.dischargeScale[t][0];
+        lanes.dischargeOffset[t][j] = lanes.dischargeOffset[t][0];
+        lanes.plainLevel[t][j] = lanes.plainLevel[t][0];
+        lanes.fade[t][j] = 0.0;
     }
 
     // The rest for all lanes at once, each lane as one voice's plain formulas: the pitch and

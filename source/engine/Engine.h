@@ -116,6 +116,7 @@ private:
     // nothing is set up per run.
     VoiceLanes lanes;
     std::array<int, numVoices> laneVoice {};
+    int filledLanes = 0;   // the sounding lanes and the copies that fill the kernel's last group
     // What each lane's voice keeps through a run (its note, velocity and channel's wheels):
     // the inputs made from them are computed for all lanes at once at every tick.
     struct LaneNotes
