@@ -152,6 +152,13 @@ int Engine::gatherVoices()
     // but never heard, and they take copies of the first lane: left with the inputs of a voice
     // that stopped, they would have jumps and curves of their own, and every lane of a group
     // works through any lane's jump.
+    allSustained = true;
+    for (int j = 0; j < count; ++j)
+    {
+        const Voice& voice = voices[(std::size_t) laneVoice[(std::size_t) j]];
+        allSustained &= voice.env.stage == Envelope::Sustain && voice.fadeLeft == 0;
+    }
+
     filledLanes = count;
     if (count > 0)
     {
@@ -200,7 +207,19 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
     const float ampVelocity = smoothed[param::ampVelocity];
     const double fadeTicks = std::max (stealFadeSeconds * sampleRate, 1.0);
 
-    for (std::size_t j = 0; j < (std::size_t) count; ++j)
+    // Held notes: a sustaining envelope stays where it is for the whole run (only a note-off,
+    // between runs, moves it on), so every lane takes the same plain level.
+    const std::size_t firstMoving = allSustained ? (std::size_t) count : 0;
+    if (allSustained)
+    {
+        constexpr simd::F64<numVoices> zero {};
+        const simd::F64<numVoices> level = zero + (double) sustain;
+        for (auto* lane : { &lanes.discharging, &lanes.dischargeAt, &lanes.dischargeScale, &lanes.dischargeOffset, &lanes.fade })
+            std::memcpy ((*lane)[t].data(), &zero, sizeof zero);
+        std::memcpy (lanes.plainLevel[t].data(), &level, sizeof level);
+    }
+
+    for (std::size_t j = firstMoving; j < (std::size_t) count; ++j)
     {
         Voice& voice = voices[(std::size_t) laneVoice[j]];
 

@@ -117,6 +117,7 @@ private:
     VoiceLanes lanes;
     std::array<int, numVoices> laneVoice {};
     int filledLanes = 0;   // the sounding lanes and the copies that fill the kernel's last group
+    bool allSustained = false;   // every lane's envelope holds its sustain, with no steal fade
     // What each lane's voice keeps through a run (its note, velocity and channel's wheels):
     // the inputs made from them are computed for all lanes at once at every tick.
     struct LaneNotes
