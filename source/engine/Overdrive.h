@@ -2,8 +2,6 @@
 
 #include "FastMath.h"
 
-#include <cmath>
-
 namespace vemra
 {
 
@@ -13,11 +11,11 @@ namespace vemra
 //
 // Below a drive of 2^-54 the result is exactly a, so the saturation is skipped: 1 - d rounds
 // to 1, and the saturated share, at most |a| (1 + 18 d) d < |a| 2^-53, is under half a unit in
-// the last place of a. A glide toward 0 in single precision stops short at such a drive
+// the last place of a (with the sign of a, so a zero keeps its sign too). A glide toward 0 in single precision stops short at such a drive
 // (about 2e-43, or 3e-36 with denormals flushed) after a program without overdrive is chosen.
 inline double overdrive (double a, double drive)
 {
-    if (std::abs (drive) < 0x1p-54)
+    if (drive >= 0.0 && drive < 0x1p-54)
         return a;
     return a * (1.0 - drive) + fastmath::tanh (a * (1.0 + 18.0 * drive)) * drive;
 }

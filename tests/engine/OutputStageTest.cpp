@@ -1,11 +1,14 @@
 #include "EngineTestSupport.h"
 #include "Decimator.h"
+#include "Overdrive.h"
 #include "ReferenceEngine.h"
 #include "Spectrum.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 using namespace engineTest;
 
@@ -256,4 +259,22 @@ TEST (OutputStage, ChorusReadsStayInsideTheLineAtEveryRate)
                 ASSERT_EQ (wet.right, 1.0) << "rate " << rate << ", depth " << depth << ", tick " << i;
             }
         }
+}
+
+// Below a drive of 2^-54 the overdrive passes its input untouched, which the formula gives too:
+// the skip must hold bit for bit at the drives a glide toward 0 leaves behind, for inputs of
+// every size and sign, and must end where the formula starts to move the signal.
+TEST (OutputStage, OverdriveSkipsOnlyDrivesTheFormulaLeavesUnchanged)
+{
+    auto formula = [] (double a, double drive) { return a * (1.0 - drive) + vemra::fastmath::tanh (a * (1.0 + 18.0 * drive)) * drive; };
+    const double inputs[] { 0.0, -0.0, 1.0e-300, -3.0e-17, 0.19, -0.7, 1.0, 3.25, -1.0e6 };
+    for (const double drive : { 0.0, 2.0e-43, 2.9e-36, 0x1p-55, std::nextafter (0x1p-54, 0.0) })
+        for (const double a : inputs)
+        {
+            const double skipped = vemra::overdrive (a, drive);
+            EXPECT_EQ (std::bit_cast<std::uint64_t> (skipped), std::bit_cast<std::uint64_t> (formula (a, drive))) << "a " << a << ", drive " << drive;
+        }
+    // From 2^-54 on the formula runs, and a drive of 2^-40 already moves a signal of 1.
+    EXPECT_EQ (vemra::overdrive (1.0, 0x1p-40), formula (1.0, 0x1p-40));
+    EXPECT_NE (vemra::overdrive (1.0, 0x1p-40), 1.0);
 }
