@@ -148,10 +148,8 @@ int Engine::gatherVoices()
         laneNotes.modWheel[j] = modWheel[(std::size_t) voice.channel];
     }
 
-    // The kernel's last group of lanes may have lanes past the sounding ones. They are computed
-    // but never heard, and they take copies of the first lane: left with the inputs of a voice
-    // that stopped, they would have jumps and curves of their own, and every lane of a group
-    // works through any lane's jump.
+    // A sustaining envelope stays where it is for the whole run: only a note-off, between runs,
+    // moves it on.
     allSustained = true;
     for (int j = 0; j < count; ++j)
     {
@@ -159,6 +157,10 @@ int Engine::gatherVoices()
         allSustained &= voice.env.stage == Envelope::Sustain && voice.fadeLeft == 0;
     }
 
+    // The kernel's last group of lanes may have lanes past the sounding ones. They are computed
+    // but never heard, and they take copies of the first lane: left with the inputs of a voice
+    // that stopped, they would have jumps and curves of their own, and every lane of a group
+    // works through any lane's jump.
     filledLanes = count;
     if (count > 0)
     {
@@ -207,8 +209,7 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
     const float ampVelocity = smoothed[param::ampVelocity];
     const double fadeTicks = std::max (stealFadeSeconds * sampleRate, 1.0);
 
-    // Held notes: a sustaining envelope stays where it is for the whole run (only a note-off,
-    // between runs, moves it on), so every lane takes the same plain level.
+    // Held notes: every lane takes the sustain level, with no curve and no fade.
     const std::size_t firstMoving = allSustained ? (std::size_t) count : 0;
     if (allSustained)
     {
@@ -251,8 +252,8 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
     }
 
     // The rest for all lanes at once, each lane as one voice's plain formulas: the pitch and
-    // velocity's shares of the cutoff sweep and the level
-    // ("ampVelocity" 0 leaves velocity out of the level; 1 makes the level proportional to it).
+    // velocity's shares of the cutoff sweep and of the level ("ampVelocity" 0 leaves velocity
+    // out of the level; 1 makes the level proportional to it).
     using Floats = simd::F32<numVoices>;
     using Doubles = simd::F64<numVoices>;
     auto floats = [] (const std::array<float, numVoices>& a) { Floats v; std::memcpy (&v, a.data(), sizeof v); return v; };
