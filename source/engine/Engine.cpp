@@ -126,6 +126,9 @@ void Engine::render (float* left, float* right, int count)
 // oscillator, filter and noise state. Returns how many.
 int Engine::gatherVoices()
 {
+    // A sustaining envelope stays where it is for the whole run: only a note-off, between runs,
+    // moves it on.
+    allSustained = true;
     int count = 0;
     for (int i = 0; i < numVoices; ++i)
     {
@@ -146,14 +149,6 @@ int Engine::gatherVoices()
         laneNotes.velocity[j] = voice.velocity;
         laneNotes.bend[j] = bend[(std::size_t) voice.channel];
         laneNotes.modWheel[j] = modWheel[(std::size_t) voice.channel];
-    }
-
-    // A sustaining envelope stays where it is for the whole run: only a note-off, between runs,
-    // moves it on.
-    allSustained = true;
-    for (int j = 0; j < count; ++j)
-    {
-        const Voice& voice = voices[(std::size_t) laneVoice[(std::size_t) j]];
         allSustained &= voice.env.stage == Envelope::Sustain && voice.fadeLeft == 0;
     }
 
@@ -210,7 +205,6 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
     const double fadeTicks = std::max (stealFadeSeconds * sampleRate, 1.0);
 
     // Held notes: every lane takes the sustain level, with no curve and no fade.
-    const std::size_t firstMoving = allSustained ? (std::size_t) count : 0;
     if (allSustained)
     {
         constexpr simd::F64<numVoices> zero {};
@@ -219,36 +213,38 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
             std::memcpy ((*lane)[t].data(), &zero, sizeof zero);
         std::memcpy (lanes.plainLevel[t].data(), &level, sizeof level);
     }
-
-    for (std::size_t j = firstMoving; j < (std::size_t) count; ++j)
+    else
     {
-        Voice& voice = voices[(std::size_t) laneVoice[j]];
-
-        // The envelope may end in this call; the voice still renders this tick, at level 0.
-        // A voice whose envelope ended before renders at level 0 only for its fade.
-        const Envelope::Move move = voice.env.move (attackMs, decayMs, sustain, sampleRate);
-        lanes.discharging[t][j] = move.discharging ? 1.0 : 0.0;
-        lanes.dischargeAt[t][j] = move.at;
-        lanes.dischargeScale[t][j] = move.scale;
-        lanes.dischargeOffset[t][j] = move.offset;
-        lanes.plainLevel[t][j] = (double) move.level;
-
-        lanes.fade[t][j] = 0.0;
-        if (voice.fadeLeft >= 1)
+        for (std::size_t j = 0; j < (std::size_t) count; ++j)
         {
-            lanes.fade[t][j] = voice.fadeLeft * voice.fadeFrom / fadeTicks;
-            --voice.fadeLeft;
-        }
-    }
+            Voice& voice = voices[(std::size_t) laneVoice[j]];
 
-    for (auto j = (std::size_t) count; j < (std::size_t) filledLanes; ++j)
-    {
-        lanes.discharging[t][j] = lanes.discharging[t][0];
-        lanes.dischargeAt[t][j] = lanes.dischargeAt[t][0];
-        lanes.dischargeScale[t][j] = lanes.dischargeScale[t][0];
-        lanes.dischargeOffset[t][j] = lanes.dischargeOffset[t][0];
-        lanes.plainLevel[t][j] = lanes.plainLevel[t][0];
-        lanes.fade[t][j] = 0.0;
+            // The envelope may end in this call; the voice still renders this tick, at level 0.
+            // A voice whose envelope ended before renders at level 0 only for its fade.
+            const Envelope::Move move = voice.env.move (attackMs, decayMs, sustain, sampleRate);
+            lanes.discharging[t][j] = move.discharging ? 1.0 : 0.0;
+            lanes.dischargeAt[t][j] = move.at;
+            lanes.dischargeScale[t][j] = move.scale;
+            lanes.dischargeOffset[t][j] = move.offset;
+            lanes.plainLevel[t][j] = (double) move.level;
+
+            lanes.fade[t][j] = 0.0;
+            if (voice.fadeLeft >= 1)
+            {
+                lanes.fade[t][j] = voice.fadeLeft * voice.fadeFrom / fadeTicks;
+                --voice.fadeLeft;
+            }
+        }
+
+        for (auto j = (std::size_t) count; j < (std::size_t) filledLanes; ++j)
+        {
+            lanes.discharging[t][j] = lanes.discharging[t][0];
+            lanes.dischargeAt[t][j] = lanes.dischargeAt[t][0];
+            lanes.dischargeScale[t][j] = lanes.dischargeScale[t][0];
+            lanes.dischargeOffset[t][j] = lanes.dischargeOffset[t][0];
+            lanes.plainLevel[t][j] = lanes.plainLevel[t][0];
+            lanes.fade[t][j] = 0.0;
+        }
     }
 
     // The rest for all lanes at once, each lane as one voice's plain formulas: the pitch and
