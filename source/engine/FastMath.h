@@ -2,6 +2,7 @@
 
 #include "Simd.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace vemra::fastmath
@@ -165,6 +166,85 @@ VEMRA_INLINE T tanh (T x)
     const T t = mulAdd<Fused> (scaledF, q, scale - 1.0) / mulAdd<Fused> (scaledF, q, scale + 1.0);
     return fromBits (bitsOf (t) | (bits & signBit));
 }
+
+constexpr double tanhArgumentScale = 32.0 * log2e;
+
+#if VEMRA_WIDE_KERNELS
+// The voice kernel's hyperbolic tangent on AVX-512, where the ladder's chain of dependent
+// steps runs through it at every step: for lanes built for AVX-512 only (the caller's target
+// options supply the instructions). It takes z = x tanhArgumentScale, the argument already
+// in sixteenths of an octave of e^2x (the kernel folds the factor into the coefficients the
+// argument is made of), and gives tanh x = (E - 1) / (E + 1), E = 2^(z / 16), to a few units
+// in the last place. From z to the result the chain holds only the rounding of z, the
+// difference f = z - k, a series of depth three in f, one multiply-add and the division:
+// 2^(k / 16) comes from a table of sixteen held in registers beside the series, and neither
+// the sign nor the clamp waits in the chain.
+
+// 2^(j / 16) - 1 for j = 0 to 15, correctly rounded.
+inline constexpr double sixteenthPowersLessOne[16] {
+    0x0.0p+0,               0x1.6ab0d9f3121ecp-5, 0x1.72b83c7d517aep-4, 0x1.1c3d373ab11c3p-3,
+    0x1.837f0518db8a9p-3, 0x1.ef5326091a112p-3, 0x1.2ff6b54d8a89cp-2, 0x1.6ac1f752150a5p-2,
+    0x1.a827999fcef32p-2, 0x1.e8451cfac061bp-2, 0x1.159ca845541b7p-1, 0x1.389230547e120p-1,
+    0x1.5d13f32b5a75bp-1, 0x1.83337bb0aa538p-1, 0x1.ab031b9f7490ep-1, 0x1.d495f454921b3p-1,
+};
+
+// 2^(f / 16) - 1 for |f| <= 1/2: the Taylor series to f^7, (ln(2) / 16)^n / n! (the first
+// term left out is below 6e-17 of the result).
+inline constexpr auto sixteenthExp2m1Series = []
+{
+    struct Series { double a[8]; } series {};
+    double power = 1.0, factorial = 1.0;
+    for (int n = 1; n < 8; ++n)
+    {
+        power *= ln2 / 16.0;
+        factorial *= n;
+        series.a[n] = power / factorial;
+    }
+    return series;
+}();
+
+template <int N>
+VEMRA_INLINE simd::F64<N> tanhOfScaled (simd::F64<N> z)
+{
+    using T = simd::F64<N>;
+    using I = simd::I64<N>;
+    auto c = [] (double v) { return T {} + v; };
+    const double (&a)[8] = sixteenthExp2m1Series.a;
+
+    // The chain: f = z - k, k the nearest integer (round to nearest even), and the series.
+    T k;
+    asm ("vrndscalepd $0, %1, %0" : "=v" (k) : "v" (z));
+    const T f = z - k;
+    const T f2 = f * f;
+    const T f4 = f2 * f2;
+    const T e0 = f * a[1], e1 = mulAdd<true> (c (a[3]), f, c (a[2])), e2 = mulAdd<true> (c (a[5]), f, c (a[4])), e3 = mulAdd<true> (c (a[7]), f, c (a[6]));
+    const T p = mulAdd<true> (mulAdd<true> (e3, f2, e2), f4, mulAdd<true> (e1, f2, e0));
+
+    // Beside it: 2^(k / 16) = P (1 + table[k mod 16]), P = 2^floor(k / 16), from z held within
+    // +-20 tanhArgumentScale (beyond, e^2x is too large or too small to move the quotient
+    // from +-1; an argument outside that keeps its own f, which leaves the quotient at +-1).
+    // Below, s = 2^(k / 16) and s - 1 = P table + (P - 1), rounded once: near x = 0 the table's
+    // entry keeps its relative accuracy in the numerator.
+    constexpr double limit = 20.0 * tanhArgumentScale;
+    const T low = c (-limit), high = c (limit);
+    T held;
+    asm ("vmaxpd %2, %1, %0\n\tvminpd %3, %0, %0" : "=&v" (held) : "v" (z), "v" (low), "v" (high));
+    const T shifted = held + roundingShift;
+    const I kBits = (I) (bitsOf (shifted) - bitsOf (roundingShift));
+    const T P = fromBits ((simd::U64<N>) (((kBits >> 4) + 1023) << 52));
+    // The entry: one permutation across two registers of eight, which reads the low four bits
+    // of each lane's pattern, k mod 16. It works on the whole registers whatever N; the lanes
+    // past N are never read.
+    simd::F64<8> tableLow, tableHigh;
+    std::memcpy (&tableLow, sixteenthPowersLessOne, sizeof tableLow);
+    std::memcpy (&tableHigh, sixteenthPowersLessOne + 8, sizeof tableHigh);
+    T entry = shifted;
+    asm ("vpermi2pd %g2, %g1, %g0" : "+v" (entry) : "v" (tableLow), "v" (tableHigh));
+    const T sLessOne = mulAdd<true> (P, entry, P - 1.0);
+    const T s = mulAdd<true> (P, entry, P);
+    return mulAdd<true> (s, p, sLessOne) / mulAdd<true> (s, p, s + 1.0);
+}
+#endif
 
 // sin z and cos z for 0 <= z <= 0.34 (a quarter of pi times 0.43, the highest cutoff per
 // step rate), each series to well below 1e-17 there, in Estrin's scheme in z^2.

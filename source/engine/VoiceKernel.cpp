@@ -38,14 +38,7 @@ namespace
 } // namespace
 
 // One copy of the kernel per instruction set, each compiled for it through GCC's target
-// options. Other compilers (clang builds the sanitizer and fuzzing configurations, where speed
-// does not matter) get the portable copy only, and the wider paths report themselves missing.
-#if defined(__GNUC__) && ! defined(__clang__)
-#define VEMRA_WIDE_KERNELS 1
-#else
-#define VEMRA_WIDE_KERNELS 0
-#endif
-
+// options (VEMRA_WIDE_KERNELS, Simd.h).
 #if VEMRA_WIDE_KERNELS
 #pragma GCC push_options
 #pragma GCC target ("avx512f,avx512dq,avx512vl,avx512bw")

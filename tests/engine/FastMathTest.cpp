@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -109,3 +110,63 @@ TEST (FastMath, TanhKeepsSignsZerosLimitsAndNotANumber)
     EXPECT_TRUE (std::isnan (fm::tanh (std::nan (""))));
     EXPECT_EQ (fm::tanh (5.0e-324), 5.0e-324);
 }
+
+#if VEMRA_WIDE_KERNELS
+namespace
+{
+    // The voice kernel's AVX-512 tangent through lanes of N, for arguments given unscaled.
+    template <int N>
+    __attribute__ ((target ("avx512f,avx512dq,avx512vl,avx512bw"), noinline)) void tanhOfScaledLanes (const double* x, double* out)
+    {
+        vemra::simd::F64<N> lanes;
+        std::memcpy (&lanes, x, sizeof lanes);
+        lanes = fm::tanhOfScaled<N> (lanes * fm::tanhArgumentScale);
+        std::memcpy (out, &lanes, sizeof lanes);
+    }
+} // namespace
+
+TEST (FastMath, TheAvx512TanhMatchesTheStandardLibraryInEveryWidth)
+{
+    if (! __builtin_cpu_supports ("avx512f") || ! __builtin_cpu_supports ("avx512dq") || ! __builtin_cpu_supports ("avx512vl"))
+        GTEST_SKIP() << "no AVX-512 on this processor";
+    struct Width { void (*lanes) (const double*, double*); int n; };
+    const Width widths[] { { tanhOfScaledLanes<2>, 2 }, { tanhOfScaledLanes<4>, 4 }, { tanhOfScaledLanes<8>, 8 } };
+    // Each lane of a call takes a different point, so a lane that read another's table entry
+    // or scale would show.
+    auto worst = [&] (double from, double to)
+    {
+        constexpr int points = 400000;
+        double w = 0.0;
+        for (const Width& width : widths)
+            for (int i = 0; i < points; i += width.n)
+            {
+                double x[8] {}, got[8];
+                for (int j = 0; j < width.n; ++j)
+                    x[j] = from + (to - from) * (i + j) / (points - 1);
+                width.lanes (x, got);
+                for (int j = 0; j < width.n; ++j)
+                {
+                    const double want = std::tanh (x[j]);
+                    w = std::max (w, want == 0.0 ? std::abs (got[j]) : std::abs (got[j] - want) / std::abs (want));
+                }
+            }
+        return w;
+    };
+    EXPECT_LT (worst (-30.0, 30.0), 1.0e-14);
+    EXPECT_LT (worst (-0.05, 0.05), 1.0e-14);        // where the table's first entries meet the series
+    EXPECT_LT (worst (-1.0e-6, 1.0e-6), 1.0e-14);
+
+    // Far past the clamp of the scale, finite arguments still give +-1; not-a-number stays.
+    const double edges[8] { 25.0, -25.0, 1.0e10, -1.0e10, 1.0e300, -1.0e300, 0.0, std::nan ("") };
+    double got[8];
+    tanhOfScaledLanes<8> (edges, got);
+    EXPECT_EQ (got[0], 1.0);
+    EXPECT_EQ (got[1], -1.0);
+    EXPECT_EQ (got[2], 1.0);
+    EXPECT_EQ (got[3], -1.0);
+    EXPECT_EQ (got[4], 1.0);
+    EXPECT_EQ (got[5], -1.0);
+    EXPECT_EQ (got[6], 0.0);
+    EXPECT_TRUE (std::isnan (got[7]));
+}
+#endif
