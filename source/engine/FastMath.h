@@ -33,6 +33,31 @@ VEMRA_INLINE T mulAdd (T a, T b, T c)
         return a * b + c;
 }
 
+// a * b - c and c - a * b, rounded once where fused like mulAdd: no negation waits before them.
+template <bool Fused, typename T>
+VEMRA_INLINE T mulSub (T a, T b, T c)
+{
+    if constexpr (Fused && ! std::is_same_v<T, double>)
+    {
+        asm ("vfmsub231pd %2, %1, %0" : "+v" (c) : "v" (a), "v" (b));
+        return c;
+    }
+    else
+        return a * b - c;
+}
+
+template <bool Fused, typename T>
+VEMRA_INLINE T negMulAdd (T a, T b, T c)
+{
+    if constexpr (Fused && ! std::is_same_v<T, double>)
+    {
+        asm ("vfnmadd231pd %2, %1, %0" : "+v" (c) : "v" (a), "v" (b));
+        return c;
+    }
+    else
+        return c - a * b;
+}
+
 // 1.5 * 2^52: adding and subtracting it rounds a double below 2^51 to the nearest integer,
 // and leaves that integer in the low bits of the sum's pattern.
 constexpr double roundingShift = 0x1.8p52;
@@ -207,7 +232,6 @@ template <int N>
 VEMRA_INLINE simd::F64<N> tanhOfScaled (simd::F64<N> z)
 {
     using T = simd::F64<N>;
-    using I = simd::I64<N>;
     auto c = [] (double v) { return T {} + v; };
     const double (&a)[8] = sixteenthExp2m1Series.a;
 
@@ -229,9 +253,11 @@ VEMRA_INLINE simd::F64<N> tanhOfScaled (simd::F64<N> z)
     const T low = c (-limit), high = c (limit);
     T held;
     asm ("vmaxpd %2, %1, %0\n\tvminpd %3, %0, %0" : "=&v" (held) : "v" (z), "v" (low), "v" (high));
-    const T shifted = held + roundingShift;
-    const I kBits = (I) (bitsOf (shifted) - bitsOf (roundingShift));
-    const T P = fromBits ((simd::U64<N>) (((kBits >> 4) + 1023) << 52));
+    // The shift rounds to the nearest integer like the chain's rounding, and leaves k + 1023 * 16
+    // in the low bits of the pattern: a sixteenth of it is P's biased exponent, which the shift
+    // by 52 lifts into place while the shift's own high bits fall out.
+    const T shifted = held + (roundingShift + 1023.0 * 16.0);
+    const T P = fromBits ((bitsOf (shifted) >> 4) << 52);
     // The entry: one permutation across two registers of eight, which reads the low four bits
     // of each lane's pattern, k mod 16. It works on the whole registers whatever N; the lanes
     // past N are never read.
