@@ -12,7 +12,7 @@ namespace vemra::fastmath
 // for plain doubles and for lanes of doubles (T is double or simd::F64<N>). Each is accurate
 // to a few units in the last place over the ranges the engine uses (the tests hold them to
 // the standard library), so they change the sound by nothing a float output can show. No
-// library calls, no table look-ups: the lanes run in vector registers throughout.
+// library calls and no look-ups in memory: the lanes run in vector registers throughout.
 
 using simd::bitsOf;
 using simd::fromBits;
@@ -192,19 +192,11 @@ VEMRA_INLINE T tanh (T x)
     return fromBits (bitsOf (t) | (bits & signBit));
 }
 
+// What the voice kernel's AVX-512 hyperbolic tangent (tanhOfScaled) wants its argument x
+// multiplied by: e^2x = 2^(z / 16) for z = x tanhArgumentScale.
 constexpr double tanhArgumentScale = 32.0 * log2e;
 
 #if VEMRA_WIDE_KERNELS
-// The voice kernel's hyperbolic tangent on AVX-512, where the ladder's chain of dependent
-// steps runs through it at every step: for lanes built for AVX-512 only (the caller's target
-// options supply the instructions). It takes z = x tanhArgumentScale, the argument already
-// in sixteenths of an octave of e^2x (the kernel folds the factor into the coefficients the
-// argument is made of), and gives tanh x = (E - 1) / (E + 1), E = 2^(z / 16), to a few units
-// in the last place. From z to the result the chain holds only the rounding of z, the
-// difference f = z - k, a series of depth three in f, one multiply-add and the division:
-// 2^(k / 16) comes from a table of sixteen held in registers beside the series, and neither
-// the sign nor the clamp waits in the chain.
-
 // 2^(j / 16) - 1 for j = 0 to 15, correctly rounded.
 inline constexpr double sixteenthPowersLessOne[16] {
     0x0.0p+0,               0x1.6ab0d9f3121ecp-5, 0x1.72b83c7d517aep-4, 0x1.1c3d373ab11c3p-3,
@@ -228,6 +220,16 @@ inline constexpr auto sixteenthExp2m1Series = []
     return series;
 }();
 
+// The voice kernel's hyperbolic tangent on AVX-512, where the ladder's chain of dependent
+// steps runs through it at every step: for lanes built for AVX-512 only (the caller's target
+// options supply the instructions). It takes z = x tanhArgumentScale (the kernel folds the
+// factor into the coefficients the argument is made of) and gives tanh x = (E - 1) / (E + 1),
+// E = 2^(z / 16), to a few units in the last place. From z to the result the chain holds only
+// the rounding of z, the difference f = z - k, a series of depth three in f, one multiply-add
+// and the division: 2^(k / 16) comes from a table of sixteen held in registers beside the
+// series, and neither a sign nor a clamp waits in the chain. Any finite argument gives a
+// finite result; an infinite one, which the ladder's bounded states never make, gives
+// not-a-number.
 template <int N>
 VEMRA_INLINE simd::F64<N> tanhOfScaled (simd::F64<N> z)
 {
