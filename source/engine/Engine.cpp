@@ -436,16 +436,11 @@ VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
 // A run is built for the voice kernel's instruction sets too: its per-tick inputs and its
 // output stage take the same operations in the same order (no fused multiply-adds anywhere),
 // in wider registers where the processor has them. As with the kernel, only GCC builds the
-// wider copies.
-#if defined(__GNUC__) && ! defined(__clang__)
-#define VEMRA_WIDE_RUNS 1
-#else
-#define VEMRA_WIDE_RUNS 0
-#endif
+// wider copies (VEMRA_WIDE_PATHS, Simd.h).
 
 int Engine::renderRun (float* left, float* right, int count)
 {
-#if VEMRA_WIDE_RUNS
+#if VEMRA_WIDE_PATHS
     if (path == simd::Path::avx512)
         return renderRunAvx512 (left, right, count);
     if (path == simd::Path::avx2)
@@ -459,7 +454,7 @@ int Engine::renderRunSse2 (float* left, float* right, int count)
     return renderRunBody (left, right, count);
 }
 
-#if VEMRA_WIDE_RUNS
+#if VEMRA_WIDE_PATHS
 __attribute__ ((target ("avx2"))) int Engine::renderRunAvx2 (float* left, float* right, int count)
 {
     return renderRunBody (left, right, count);

@@ -196,7 +196,7 @@ VEMRA_INLINE T tanh (T x)
 // multiplied by: e^2x = 2^(z / 16) for z = x tanhArgumentScale.
 constexpr double tanhArgumentScale = 32.0 * log2e;
 
-#if VEMRA_WIDE_KERNELS
+#if VEMRA_WIDE_PATHS
 // 2^(j / 16) - 1 for j = 0 to 15, correctly rounded.
 inline constexpr double sixteenthPowersLessOne[16] {
     0x0.0p+0,               0x1.6ab0d9f3121ecp-5, 0x1.72b83c7d517aep-4, 0x1.1c3d373ab11c3p-3,

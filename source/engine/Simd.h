@@ -12,13 +12,14 @@ namespace vemra::simd
 // forced inline so that each copy takes the instruction set of the function it lands in.
 #define VEMRA_INLINE inline __attribute__ ((always_inline))
 
-// Whether the voice kernel is built for AVX2 and AVX-512 beside the portable copy. Other
-// compilers than GCC (clang builds the sanitizer and fuzzing configurations, where speed does
-// not matter) get the portable copy only, and the wider paths report themselves missing.
+// Whether the engine's hot code (the voice kernel, a run's per-tick work and output stage) is
+// built for AVX2 and AVX-512 beside the portable copy. Other compilers than GCC (clang builds
+// the sanitizer and fuzzing configurations, where speed does not matter) get the portable
+// copy only, and the wider paths report themselves missing.
 #if defined(__GNUC__) && ! defined(__clang__)
-#define VEMRA_WIDE_KERNELS 1
+#define VEMRA_WIDE_PATHS 1
 #else
-#define VEMRA_WIDE_KERNELS 0
+#define VEMRA_WIDE_PATHS 0
 #endif
 
 template <int N> struct Lanes;

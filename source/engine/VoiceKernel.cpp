@@ -38,8 +38,8 @@ namespace
 } // namespace
 
 // One copy of the kernel per instruction set, each compiled for it through GCC's target
-// options (VEMRA_WIDE_KERNELS, Simd.h).
-#if VEMRA_WIDE_KERNELS
+// options (VEMRA_WIDE_PATHS, Simd.h).
+#if VEMRA_WIDE_PATHS
 #pragma GCC push_options
 #pragma GCC target ("avx512f,avx512dq,avx512vl,avx512bw")
 namespace avx512Kernel
@@ -70,7 +70,7 @@ namespace
     using simd::Path;
 
     constexpr VoiceKernel kernels[simd::numPaths][3] {
-#if VEMRA_WIDE_KERNELS
+#if VEMRA_WIDE_PATHS
         { avx512Kernel::lanes2, avx512Kernel::lanes4, avx512Kernel::lanes8 },
         { avx2Kernel::lanes2, avx2Kernel::lanes4, avx2Kernel::lanes8 },
 #else
@@ -92,7 +92,7 @@ VoiceKernelChoice voiceKernel (simd::Path path, int count)
 
 bool pathSupported (simd::Path path)
 {
-    if (! VEMRA_WIDE_KERNELS && path != Path::sse2)
+    if (! VEMRA_WIDE_PATHS && path != Path::sse2)
         return false;
 
     switch (path)

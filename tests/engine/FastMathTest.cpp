@@ -111,7 +111,7 @@ TEST (FastMath, TanhKeepsSignsZerosLimitsAndNotANumber)
     EXPECT_EQ (fm::tanh (5.0e-324), 5.0e-324);
 }
 
-#if VEMRA_WIDE_KERNELS
+#if VEMRA_WIDE_PATHS
 namespace
 {
     // The voice kernel's AVX-512 tangent through lanes of N, for arguments given unscaled.
