@@ -215,13 +215,15 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
     }
     else
     {
+        const double attackStep = Envelope::stepPerTick (attackMs, sampleRate);
+        const double decayStep = Envelope::stepPerTick (decayMs, sampleRate);
         for (std::size_t j = 0; j < (std::size_t) count; ++j)
         {
             Voice& voice = voices[(std::size_t) laneVoice[j]];
 
             // The envelope may end in this call; the voice still renders this tick, at level 0.
             // A voice whose envelope ended before renders at level 0 only for its fade.
-            const Envelope::Move move = voice.env.move (attackMs, decayMs, sustain, sampleRate);
+            const Envelope::Move move = voice.env.move (attackStep, decayStep, sustain);
             lanes.discharging[t][j] = move.discharging ? 1.0 : 0.0;
             lanes.dischargeAt[t][j] = move.at;
             lanes.dischargeScale[t][j] = move.scale;

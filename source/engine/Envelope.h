@@ -52,12 +52,14 @@ public:
         double at = 0.0, scale = 0.0, offset = 0.0;
     };
 
-    Move move (float attackMs, float decayMs, float sustain, double sampleRate)
+    // The steps are the attack's and the decay's progress per tick (stepPerTick), which the
+    // engine works out once per tick for all its voices.
+    Move move (double attackStep, double decayStep, float sustain)
     {
         switch (stage)
         {
             case Attack:
-                if (advance (stepPerTick (attackMs, sampleRate)))
+                if (advance (attackStep))
                 {
                     progress = 0.0;
                     stage = Decay;
@@ -66,7 +68,7 @@ public:
                 return { .level = (float) (from + (1.0 - from) * progress) };
 
             case Decay:
-                if (advance (stepPerTick (decayMs, sampleRate)))
+                if (advance (decayStep))
                 {
                     stage = Sustain;
                     return { .level = sustain };
@@ -92,7 +94,7 @@ public:
 
     float tick (float attackMs, float decayMs, float sustain, double sampleRate)
     {
-        const Move m = move (attackMs, decayMs, sustain, sampleRate);
+        const Move m = move (stepPerTick (attackMs, sampleRate), stepPerTick (decayMs, sampleRate), sustain);
         return level = m.discharging ? (float) (discharge (m.at) * m.scale + m.offset) : m.level;
     }
 
@@ -103,16 +105,16 @@ public:
     static constexpr double dischargeFloor = 0.049787068367863944;
     static constexpr double dischargeSpan = 0.950212931632136;
 
-private:
-    // A stage ends a hair before progress 1: summing a step like 1/14.4 cannot be relied on
-    // to land on 1 exactly, and an extra tick at the very bottom of the curve would be wasted.
-    static constexpr double endThreshold = 0.9999999999;
-
     // A stage time is its full length in ticks, at least one tick.
     static double stepPerTick (float timeMs, double sampleRate)
     {
         return 1.0 / std::max ((double) timeMs * 0.001 * sampleRate, 1.0);
     }
+
+private:
+    // A stage ends a hair before progress 1: summing a step like 1/14.4 cannot be relied on
+    // to land on 1 exactly, and an extra tick at the very bottom of the curve would be wasted.
+    static constexpr double endThreshold = 0.9999999999;
 
     // Moves along the timed stage; true when the stage has ended. The level of an ending
     // stage is never computed, as the stage's end value replaces it.
