@@ -334,11 +334,36 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
 {
     static_assert (chunkTicks * oversampling + firLength - 1 <= (int) Decimator::lineLength, "a run's steps fit the decimator's line");
     decimator.makeRoom (ticks * oversampling);
+    bool driven = false;
     for (int t = 0; t < ticks; ++t)
+        driven |= ! overdriveSkips (outputFrames[(std::size_t) t].drive);
+    if (! driven)
     {
-        const double drive = outputFrames[(std::size_t) t].drive;
-        for (int step = 0; step < oversampling; ++step)
-            decimator.append (overdrive (sums[t * oversampling + step], drive));
+        for (int i = 0; i < ticks * oversampling; ++i)
+            decimator.append (sums[i]);
+    }
+    else
+    {
+        // The saturation of the run's steps side by side, eight steps (two ticks) at a time,
+        // rather than each step's hyperbolic tangent waiting for the one before it. Each lane
+        // gives what overdrive() gives for its step: the same operations, and the input itself
+        // where its tick's drive is skipped.
+        static_assert (chunkTicks % 2 == 0 && oversampling == 4, "a run's overdrive goes two ticks at a time");
+        double out[chunkTicks * oversampling];
+        for (int t = 0; t < ticks; t += 2)
+        {
+            using Eight = simd::F64<8>;
+            Eight a;
+            std::memcpy (&a, sums + t * oversampling, sizeof a);
+            const double first = outputFrames[(std::size_t) t].drive, second = outputFrames[(std::size_t) t + 1].drive;
+            const Eight drive { first, first, first, first, second, second, second, second };
+            const double skipFirst = overdriveSkips (first) ? 1.0 : 0.0, skipSecond = overdriveSkips (second) ? 1.0 : 0.0;
+            const Eight skipped { skipFirst, skipFirst, skipFirst, skipFirst, skipSecond, skipSecond, skipSecond, skipSecond };
+            const Eight y = skipped != 0.0 ? a : overdriveFormula (a, drive);
+            std::memcpy (out + t * oversampling, &y, sizeof y);
+        }
+        for (int i = 0; i < ticks * oversampling; ++i)
+            decimator.append (out[i]);
     }
     double dry[chunkTicks];
     for (int t = 0; t < ticks; ++t)

@@ -13,11 +13,20 @@ namespace vemra
 // to 1, and the saturated share, at most |a| (1 + 18 d) d < |a| 2^-53, is under half a unit in
 // the last place of a (with the sign of a, so a zero keeps its sign too). A glide toward 0 in single precision stops short at such a drive
 // (about 2e-43, or 3e-36 with denormals flushed) after a program without overdrive is chosen.
+inline bool overdriveSkips (double drive) { return drive >= 0.0 && drive < 0x1p-54; }
+
+// The formula itself, for a double or for lanes of them (the same operations either way).
+template <typename T>
+VEMRA_INLINE T overdriveFormula (T a, T drive)
+{
+    return a * (1.0 - drive) + fastmath::tanh (a * (1.0 + 18.0 * drive)) * drive;
+}
+
 inline double overdrive (double a, double drive)
 {
-    if (drive >= 0.0 && drive < 0x1p-54)
+    if (overdriveSkips (drive))
         return a;
-    return a * (1.0 - drive) + fastmath::tanh (a * (1.0 + 18.0 * drive)) * drive;
+    return overdriveFormula (a, drive);
 }
 
 } // namespace vemra

@@ -278,3 +278,18 @@ TEST (OutputStage, OverdriveSkipsOnlyDrivesTheFormulaLeavesUnchanged)
     EXPECT_EQ (vemra::overdrive (1.0, 0x1p-40), formula (1.0, 0x1p-40));
     EXPECT_NE (vemra::overdrive (1.0, 0x1p-40), 1.0);
 }
+
+// A run saturates its steps eight at a time; each lane must give what one step gives, bit
+// for bit, at the drives of the factory programs and beyond.
+TEST (OutputStage, OverdriveInLanesGivesWhatOneStepGives)
+{
+    using Eight = vemra::simd::F64<8>;
+    const Eight inputs { 0.0, -0.0, 1.0e-300, -3.0e-17, 0.19, -0.7, 3.25, -1.0e6 };
+    for (const double drive : { 0x1p-40, 0.001, 0.2, 0.36, 0.55, 1.0 })
+    {
+        const Eight lanes = vemra::overdriveFormula (inputs, Eight {} + drive);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (std::bit_cast<std::uint64_t> (lanes[i]), std::bit_cast<std::uint64_t> (vemra::overdrive (inputs[i], drive)))
+                << "a " << inputs[i] << ", drive " << drive;
+    }
+}
