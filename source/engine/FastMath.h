@@ -17,46 +17,37 @@ namespace vemra::fastmath
 using simd::bitsOf;
 using simd::fromBits;
 
-// a * b + c. With Fused, for lanes, one fused multiply-add rounded once: a shorter chain of
-// dependent operations, for callers built for an instruction set that has it (the voice
-// kernel's AVX2 and AVX-512 copies). These helpers are compiled without target options, so
-// the instruction is named directly: an intrinsic would not inline into them.
-template <bool Fused, typename T>
-VEMRA_INLINE T mulAdd (T a, T b, T c)
+// a * b + c, a * b - c and c - a * b. With Fused, for lanes, one fused instruction rounded
+// once: a shorter chain of dependent operations, for callers built for an instruction set that
+// has it (the voice kernel's AVX2 and AVX-512 copies), and no negation waiting before it. These
+// helpers are compiled without target options, so the instruction is named directly: an
+// intrinsic would not inline into them.
+enum class Product { plus, minus, subtractedFrom };
+
+template <Product Form, bool Fused, typename T>
+VEMRA_INLINE T product (T a, T b, T c)
 {
     if constexpr (Fused && ! std::is_same_v<T, double>)
     {
-        asm ("vfmadd231pd %2, %1, %0" : "+v" (c) : "v" (a), "v" (b));
+        if constexpr (Form == Product::plus)
+            asm ("vfmadd231pd %2, %1, %0" : "+v" (c) : "v" (a), "v" (b));
+        else if constexpr (Form == Product::minus)
+            asm ("vfmsub231pd %2, %1, %0" : "+v" (c) : "v" (a), "v" (b));
+        else
+            asm ("vfnmadd231pd %2, %1, %0" : "+v" (c) : "v" (a), "v" (b));
         return c;
     }
-    else
+    else if constexpr (Form == Product::plus)
         return a * b + c;
-}
-
-// a * b - c and c - a * b, rounded once where fused like mulAdd: no negation waits before them.
-template <bool Fused, typename T>
-VEMRA_INLINE T mulSub (T a, T b, T c)
-{
-    if constexpr (Fused && ! std::is_same_v<T, double>)
-    {
-        asm ("vfmsub231pd %2, %1, %0" : "+v" (c) : "v" (a), "v" (b));
-        return c;
-    }
-    else
+    else if constexpr (Form == Product::minus)
         return a * b - c;
-}
-
-template <bool Fused, typename T>
-VEMRA_INLINE T negMulAdd (T a, T b, T c)
-{
-    if constexpr (Fused && ! std::is_same_v<T, double>)
-    {
-        asm ("vfnmadd231pd %2, %1, %0" : "+v" (c) : "v" (a), "v" (b));
-        return c;
-    }
     else
         return c - a * b;
 }
+
+template <bool Fused, typename T> VEMRA_INLINE T mulAdd (T a, T b, T c) { return product<Product::plus, Fused> (a, b, c); }
+template <bool Fused, typename T> VEMRA_INLINE T mulSub (T a, T b, T c) { return product<Product::minus, Fused> (a, b, c); }
+template <bool Fused, typename T> VEMRA_INLINE T negMulAdd (T a, T b, T c) { return product<Product::subtractedFrom, Fused> (a, b, c); }
 
 // 1.5 * 2^52: adding and subtracting it rounds a double below 2^51 to the nearest integer,
 // and leaves that integer in the low bits of the sum's pattern.
