@@ -357,9 +357,7 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
             std::memcpy (&a, sums + t * oversampling, sizeof a);
             const double first = outputFrames[(std::size_t) t].drive, second = outputFrames[(std::size_t) t + 1].drive;
             const Eight drive { first, first, first, first, second, second, second, second };
-            const double skipFirst = overdriveSkips (first) ? 1.0 : 0.0, skipSecond = overdriveSkips (second) ? 1.0 : 0.0;
-            const Eight skipped { skipFirst, skipFirst, skipFirst, skipFirst, skipSecond, skipSecond, skipSecond, skipSecond };
-            const Eight y = skipped != 0.0 ? a : overdriveFormula (a, drive);
+            const Eight y = overdriveSkips (drive) ? a : overdriveFormula (a, drive);
             std::memcpy (out + t * oversampling, &y, sizeof y);
         }
         for (int i = 0; i < ticks * oversampling; ++i)

@@ -266,7 +266,7 @@ TEST (OutputStage, ChorusReadsStayInsideTheLineAtEveryRate)
 // every size and sign, and must end where the formula starts to move the signal.
 TEST (OutputStage, OverdriveSkipsOnlyDrivesTheFormulaLeavesUnchanged)
 {
-    auto formula = [] (double a, double drive) { return a * (1.0 - drive) + vemra::fastmath::tanh (a * (1.0 + 18.0 * drive)) * drive; };
+    auto formula = [] (double a, double drive) { return vemra::overdriveFormula (a, drive); };
     const double inputs[] { 0.0, -0.0, 1.0e-300, -3.0e-17, 0.19, -0.7, 1.0, 3.25, -1.0e6 };
     for (const double drive : { 0.0, 2.0e-43, 2.9e-36, 0x1p-55, std::nextafter (0x1p-54, 0.0) })
         for (const double a : inputs)
