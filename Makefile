@@ -118,3 +118,32 @@ threads: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(ASAN_DIR) $(TSAN_DIR)
+
+# ---- Debian package --------------------------------------------------------------------------
+# `make deb` builds vemra-duru_<version>_<arch>.deb into $(DEB_DIR) with Debian's own tooling
+# (debian/, driven by debhelper), compiled with the flags of the Release build above so that
+# its objects come from ccache. The version is the project's (CMakeLists.txt), written into
+# debian/changelog first. `make deb-check` (part of `make test`) runs lintian, the AppStream and
+# desktop-entry validators and the install and removal test (tools/ci/check-deb).
+DEB_DIR ?= $(BUILD_DIR)-deb
+DEB_ARCH ?= $(shell dpkg --print-architecture)
+PACKAGES += debhelper lintian appstream desktop-file-utils man-db
+
+.PHONY: deb deb-check
+
+deb: deps
+	@mkdir -p $(DEB_DIR)
+	@version=$$(tools/deb/write-changelog) && \
+	out=$(abspath $(DEB_DIR)) && \
+	name=vemra-duru_$${version}_$(DEB_ARCH) && \
+	rm -f $$out/$$name.deb && \
+	start=$$(date +%s) && \
+	VEMRA_DEB_DIR=$$out dpkg-buildpackage -b --no-sign -a$(DEB_ARCH) -j$(JOBS) \
+		--buildinfo-option=-u$$out --buildinfo-file=$$out/$$name.buildinfo \
+		--changes-option=-u$$out --changes-file=$$out/$$name.changes && \
+	echo "make deb: $$out/$$name.deb ($$(du -k $$out/$$name.deb | cut -f1) kB) in $$(( $$(date +%s) - start )) s"
+
+deb-check: deb
+	SUDO="$(SUDO)" tools/ci/check-deb "$(DEB_DIR)/vemra-duru_$$(dpkg-parsechangelog -S Version)_$(DEB_ARCH).deb" "$(BUILD_DIR)"
+
+test: deb-check

@@ -46,8 +46,17 @@ public:
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
-    void initialise (const juce::String&) override
+    void initialise (const juce::String& commandLine) override
     {
+        // Asked only for its version, the program answers and quits before any window opens.
+        if (juce::StringArray::fromTokens (commandLine, true).contains ("--version"))
+        {
+            std::printf ("vemra-duru %s\n", JucePlugin_VersionString);
+            setApplicationReturnValue (0);
+            quit();
+            return;
+        }
+
         window = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),

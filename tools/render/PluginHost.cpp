@@ -17,7 +17,15 @@ juce::File defaultBundle()
     if (built.isDirectory())
         return built;
 
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3").getChildFile (bundleName);
+    // Then the installed one, in the order VST3 hosts search: the user's folder before the
+    // system's, so that a copy of one's own wins over the packaged one.
+    const auto user = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3").getChildFile (bundleName);
+    for (const auto& installed : { user, juce::File ("/usr/local/lib/vst3").getChildFile (bundleName),
+                                   juce::File ("/usr/lib/vst3").getChildFile (bundleName) })
+        if (installed.isDirectory())
+            return installed;
+
+    return user;
 }
 
 namespace

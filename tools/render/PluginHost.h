@@ -15,7 +15,8 @@ inline constexpr const char* bundleName = "Vemra Duru.vst3";
 inline constexpr const char* lv2BundleName = "Vemra Duru.lv2";
 
 // The bundle this build produced (the renderer sits beside the build's VST3 folder), else the
-// one installed for this user in ~/.vst3. The result may not exist.
+// installed one from ~/.vst3, /usr/local/lib/vst3 or /usr/lib/vst3, first found. When there is
+// none the result is the one in ~/.vst3, which does not exist.
 juce::File defaultBundle();
 
 struct LoadedInstrument

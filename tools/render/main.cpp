@@ -29,7 +29,8 @@ once the render is complete.
 
 Options:
   --plugin PATH         the .vst3 or .lv2 bundle (default: the VST3 bundle this
-                        build produced, else ~/.vst3/Vemra Duru.vst3)
+                        build produced, else the installed one, searched for in
+                        ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3)
   --program N|NAME      start from factory program N or the program of that name
   --set ID=VALUE        set a parameter in its own units before the first sample,
                         e.g. --set cutoff=1200 (repeatable; applied after --program)
@@ -45,6 +46,7 @@ Options:
   --list-programs       print the factory programs and exit
   --write-demo-midi FILE  write the demo phrase as a MIDI file and exit
   --help                print this help
+  --version             print the version
 )";
 
     struct Arguments
@@ -57,6 +59,7 @@ Options:
         juce::File input, output, demoMidi;
         bool listPrograms = false;
         bool help = false;
+        bool version = false;
     };
 
     struct UsageError
@@ -125,6 +128,8 @@ Options:
 
             if (option == "--help" || option == "-h")
                 args.help = true;
+            else if (option == "--version")
+                args.version = true;
             else if (option == "--plugin")
                 args.plugin = fileArgument (value());
             else if (option == "--program")
@@ -167,7 +172,7 @@ Options:
                 positional.add (option);
         }
 
-        const bool standalone = args.help || args.listPrograms || args.demoMidi != juce::File();
+        const bool standalone = args.help || args.version || args.listPrograms || args.demoMidi != juce::File();
         if (! standalone && positional.size() != 2)
             throw UsageError { positional.size() < 2 ? juce::String ("needs INPUT.mid and OUTPUT.wav")
                                                      : "too many arguments: " + positional.joinIntoString (" ") };
@@ -323,6 +328,11 @@ int main (int argc, char** argv)
     if (args.help)
     {
         std::fputs (usage, stdout);
+        return 0;
+    }
+    if (args.version)
+    {
+        std::printf ("vemra-render %s\n", VEMRA_VERSION);
         return 0;
     }
     if (args.demoMidi != juce::File())
