@@ -35,6 +35,8 @@ namespace
 
     std::string at (std::string_view file, int line, const std::string& what)
     {
+        if (file.empty())
+            return what;
         return std::string (file) + (line > 0 ? ", line " + std::to_string (line) : std::string()) + ": " + what;
     }
 } // namespace
@@ -81,7 +83,14 @@ Parsed<KeyTuning> tuneKeys (const Scale& scale, const KeyboardMapping& map, std:
         const auto cents = keyCents (scale, map, key);
         const bool mapped = cents && key >= map.firstKey && key <= map.lastKey;
         result.value.mapped[(std::size_t) key] = mapped;
-        result.value.semitones[(std::size_t) key] = mapped ? referenceSemitones + (*cents - *referenceCents) / 100.0 : 0.0;
+        const double semitones = mapped ? referenceSemitones + (*cents - *referenceCents) / 100.0 : 0.0;
+        // Pitches so far apart that their difference overflows give no pitch at all.
+        if (! std::isfinite (semitones))
+        {
+            result.error = at (mappingFile, 0, "key " + std::to_string (key) + " gets no finite pitch from this scale");
+            return result;
+        }
+        result.value.semitones[(std::size_t) key] = semitones;
     }
     return result;
 }

@@ -311,6 +311,37 @@ Parsed<KeyboardMapping> parseKeyboardMapping (std::string_view text, std::string
     return result;
 }
 
+std::string asUtf8 (std::string_view bytes)
+{
+    // Valid UTF-8: each lead byte announces its continuation bytes (no overlong two-byte forms).
+    bool valid = true;
+    for (std::size_t i = 0; i < bytes.size() && valid;)
+    {
+        const auto lead = (unsigned char) bytes[i];
+        const int more = lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1 : lead >= 0xe0 && lead < 0xf0 ? 2 : lead >= 0xf0 && lead < 0xf5 ? 3 : -1;
+        valid = more >= 0 && i + (std::size_t) more < bytes.size();
+        for (int k = 1; valid && k <= more; ++k)
+            valid = ((unsigned char) bytes[i + (std::size_t) k] & 0xc0) == 0x80;
+        i += (std::size_t) more + 1;
+    }
+    if (valid)
+        return std::string (bytes);
+
+    std::string text;
+    for (const char c : bytes)
+    {
+        const auto byte = (unsigned char) c;
+        if (byte < 0x80)
+            text += c;
+        else
+        {
+            text += (char) (0xc0 | (byte >> 6));
+            text += (char) (0x80 | (byte & 0x3f));
+        }
+    }
+    return text;
+}
+
 KeyboardMapping defaultKeyboardMapping()
 {
     return {};

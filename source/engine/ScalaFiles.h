@@ -60,6 +60,10 @@ struct Parsed
 Parsed<Scale> parseScale (std::string_view text, std::string_view fileName);
 Parsed<KeyboardMapping> parseKeyboardMapping (std::string_view text, std::string_view fileName);
 
+// A file's bytes as UTF-8 text, for keeping in a saved state: text that is not UTF-8 is
+// taken as Latin-1, which older scale files use for their descriptions.
+std::string asUtf8 (std::string_view bytes);
+
 // One degree per key, key 60 on degree 0 at 261.6256 Hz: what a scale plays without a mapping.
 KeyboardMapping defaultKeyboardMapping();
 

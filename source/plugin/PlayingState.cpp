@@ -52,9 +52,9 @@ namespace
 void writePlayingState (juce::ValueTree& root, const MidiLearn& learn, const TuningSlot& tuning)
 {
     root.appendChild (midiMapTree (learn), nullptr);
-    if (tuning.isEqualTemperament())
+    const auto texts = tuning.texts();
+    if (texts.scale.empty())
         return;
-    const auto& texts = tuning.texts();
     root.appendChild (juce::ValueTree (tuningTag, { { scaleFileAttribute, juce::String::fromUTF8 (texts.scaleName.c_str()) },
                                                     { scaleAttribute, juce::String::fromUTF8 (texts.scale.c_str()) },
                                                     { mappingFileAttribute, juce::String::fromUTF8 (texts.mappingName.c_str()) },

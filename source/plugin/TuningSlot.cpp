@@ -2,31 +2,12 @@
 
 namespace vemra
 {
-namespace
-{
-    std::string latin1ToUtf8 (std::string_view bytes)
-    {
-        std::string text;
-        for (const char c : bytes)
-        {
-            const auto byte = (unsigned char) c;
-            if (byte < 0x80)
-                text += c;
-            else
-            {
-                text += (char) (0xc0 | (byte >> 6));
-                text += (char) (0x80 | (byte & 0x3f));
-            }
-        }
-        return text;
-    }
-}
-
 std::string TuningSlot::load (const Texts& texts)
 {
+    const std::scoped_lock hold (lock);
     if (texts.scale.empty())
     {
-        useEqualTemperament();
+        setEqualTemperament();
         return {};
     }
 
@@ -51,6 +32,36 @@ std::string TuningSlot::load (const Texts& texts)
 
 void TuningSlot::useEqualTemperament()
 {
+    const std::scoped_lock hold (lock);
+    setEqualTemperament();
+}
+
+TuningSlot::Texts TuningSlot::texts() const
+{
+    const std::scoped_lock hold (lock);
+    return current;
+}
+
+bool TuningSlot::isEqualTemperament() const
+{
+    const std::scoped_lock hold (lock);
+    return current.scale.empty();
+}
+
+std::string TuningSlot::description() const
+{
+    const std::scoped_lock hold (lock);
+    return scaleDescription;
+}
+
+int TuningSlot::noteCount() const
+{
+    const std::scoped_lock hold (lock);
+    return notes;
+}
+
+void TuningSlot::setEqualTemperament()
+{
     published.store (nullptr, std::memory_order_release);
     current = {};
     scaleDescription.clear();
@@ -68,9 +79,7 @@ std::string TuningSlot::readFile (const juce::File& file, std::string& text)
     juce::MemoryBlock data;
     if (! file.loadFileAsData (data))
         return name + ": the file cannot be read";
-    const std::string_view bytes (static_cast<const char*> (data.getData()), data.getSize());
-    const bool utf8 = juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size());
-    text = utf8 ? std::string (bytes) : latin1ToUtf8 (bytes);
+    text = asUtf8 ({ static_cast<const char*> (data.getData()), data.getSize() });
     return {};
 }
 

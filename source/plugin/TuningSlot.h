@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,10 @@ namespace vemra
 // saved state keeps, so that a project takes its tuning to another machine) and the key table
 // made from them, which the audio thread picks up between blocks.
 //
-// Loading happens on the message thread. A table, once published, is never changed or freed
-// while the instance lives, so the audio thread can read the one it last took without a lock;
-// tables are small (128 keys) and tunings are loaded by hand.
+// Loading happens on the message thread or wherever a host restores its state, under a lock the
+// audio thread never takes. A table, once published, is never changed or freed while the
+// instance lives, so the audio thread can read the one it last took without a lock; tables are
+// small (128 keys) and tunings are loaded by hand.
 class TuningSlot
 {
 public:
@@ -28,13 +30,14 @@ public:
         std::string mappingName, mapping;   // an empty mapping is the default one
     };
 
-    // Message thread. Returns an error naming the file and line; the tuning stays as it was then.
+    // Not the audio thread. Returns an error naming the file and line; the tuning stays as it
+    // was then.
     std::string load (const Texts& texts);
     void useEqualTemperament();
-    const Texts& texts() const { return current; }
-    bool isEqualTemperament() const { return current.scale.empty(); }
-    const std::string& description() const { return scaleDescription; }
-    int noteCount() const { return notes; }
+    Texts texts() const;
+    bool isEqualTemperament() const;
+    std::string description() const;
+    int noteCount() const;
 
     // Reads a .scl or .kbm file for load(): the text, or an error naming the file. Refuses a
     // file too large before reading it; text that is not UTF-8 is taken as Latin-1.
@@ -44,6 +47,9 @@ public:
     const KeyTuning* keys() const { return published.load (std::memory_order_acquire); }
 
 private:
+    void setEqualTemperament();
+
+    mutable std::mutex lock;
     Texts current;
     std::string scaleDescription;
     int notes = 12;

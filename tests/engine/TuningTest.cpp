@@ -202,6 +202,7 @@ TEST (Scala, ABadFileIsRefusedWithItsNameAndLine)
         { "degree past the scale", "2\n0\n127\n60\n60\n440\n12\n0\n! gap\n13\n", true, "bad.kbm, line 10: degree 13 is past the scale's 12 degrees" },
         { "octave past the scale", "2\n0\n127\n60\n60\n440\n24\n0\n1\n", true, "bad.kbm, line 7: the octave degree 24 is past the scale's 12 degrees" },
         { "reference unmapped", "2\n0\n127\n60\n61\n440\n12\n0\nx\n", true, "bad.kbm, line 5: the reference key 61 is unmapped" },
+        { "pitches too far apart", "d\n2\n" + std::string (308, '9') + ".0\n-" + std::string (308, '9') + ".0\n", false, "key 0 gets no finite pitch" },
         { "mapping not text", std::string ("0\n0\n127\n60\n69\n440\x00\n12\n", 20), true, "bad.kbm, line 6: this is not a text file" },
     };
 
@@ -215,8 +216,19 @@ TEST (Scala, ABadFileIsRefusedWithItsNameAndLine)
             const auto map = vemra::parseKeyboardMapping (c.text, "bad.kbm");
             error = map.ok() ? vemra::tuneKeys (twelve, map.value, "bad.kbm").error : map.error;
         }
+        else if (const auto scale = vemra::parseScale (c.text, "bad.scl"); ! scale.ok())
+            error = scale.error;
         else
-            error = vemra::parseScale (c.text, "bad.scl").error;
+            error = vemra::tuneKeys (scale.value, vemra::defaultKeyboardMapping(), "").error;
         EXPECT_NE (error.find (c.message), std::string::npos) << error;
     }
+}
+
+TEST (Scala, FileTextIsKeptAsUtf8AndLatin1IsConverted)
+{
+    EXPECT_EQ (vemra::asUtf8 ("Pythagor\xc3\xa4isch\n"), "Pythagor\xc3\xa4isch\n");
+    EXPECT_EQ (vemra::asUtf8 ("Pythagor\xe4isch\n"), "Pythagor\xc3\xa4isch\n");
+    EXPECT_EQ (vemra::asUtf8 ("cut \xc3"), "cut \xc3\x83");
+    const auto scale = vemra::parseScale (vemra::asUtf8 ("Pythagor\xe4isch\n1\n2/1\n"), "p.scl");
+    EXPECT_EQ (scale.value.description, "Pythagor\xc3\xa4isch");
 }

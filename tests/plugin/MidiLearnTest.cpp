@@ -127,11 +127,14 @@ TEST (MidiLearn, AMappedControllerMovesItsParameterFromItsSampleAsAutomationWoul
         ASSERT_EQ (a.size(), b.size());
         EXPECT_EQ (a, b);
         int first = 0;
-        const auto unmoved = renderLeft (Prepared().processor, notes, 2048, 512);
+        Prepared untouched;
+        const auto unmoved = renderLeft (untouched.processor, notes, 2048, 512);
         while (first < (int) a.size() && a[(std::size_t) first] == unmoved[(std::size_t) first])
             ++first;
-        if (row == cutoffRow)
-            EXPECT_EQ (first, position);
+        // Nothing changes before the controller's sample; the glide shows through the
+        // decimation filter and the waveform a few samples after it.
+        EXPECT_GE (first, position);
+        EXPECT_LT (first, position + 64);
 
         // The host and the editor learn of the move from the message thread.
         struct Listener : juce::AudioProcessorListener
