@@ -6,7 +6,7 @@
 
 namespace
 {
-    constexpr juce::uint32 pageColour = 0xf0191c1f;
+    constexpr juce::uint32 pageColour = 0xff191c1f;
     constexpr juce::uint32 textColour = 0xffe2e5e7;
     constexpr juce::uint32 titleColour = 0xff929ba2;
     constexpr juce::uint32 errorColour = 0xfff05042;
