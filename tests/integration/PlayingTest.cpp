@@ -21,7 +21,7 @@ namespace
     // modulation or effects, full level while the key is down.
     const std::vector<std::pair<const char*, const char*>> plainTone {
         { "triangle", "0.5" }, { "saw", "0" }, { "square", "0" }, { "sub1", "0" }, { "sub2", "0" }, { "noise", "0" },
-        { "cutoff", "20000" }, { "resonance", "0" }, { "envAmount", "0" }, { "keyFollow", "0" }, { "lfo", "0" },
+        { "octave", "1" }, { "cutoff", "20000" }, { "resonance", "0" }, { "envAmount", "0" }, { "keyFollow", "0" }, { "lfo", "0" },
         { "attack", "0" }, { "sustain", "1" }, { "release", "1" }, { "chorus", "0" }, { "drive", "0" }, { "ampVelocity", "0" },
     };
 
@@ -81,7 +81,7 @@ TEST (Playing, ATuningGivenToTheRenderToolPlaysItsFrequenciesInBothFormats)
         SCOPED_TRACE (lv2 ? "LV2" : "VST3");
         const auto wav = folder.getChildFile (lv2 ? "lv2.wav" : "vst3.wav");
         juce::StringArray command { VEMRA_RENDER, "--plugin", bundleOf (lv2).getFullPathName(), "--scl", scl.getFullPathName(),
-                                    "--kbm", kbm.getFullPathName(), "--format", "32f", "--mono", "--tail", "0.5" };
+                                    "--kbm", kbm.getFullPathName(), "--format", "32f", "--tail", "0.5" };
         for (const auto& [id, value] : plainTone)
             command.addArray ({ "--set", juce::String (id) + "=" + value });
         command.addArray ({ mid.getFullPathName(), wav.getFullPathName() });
@@ -94,7 +94,7 @@ TEST (Playing, ATuningGivenToTheRenderToolPlaysItsFrequenciesInBothFormats)
         juce::WavAudioFormat format;
         std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
         ASSERT_NE (reader, nullptr);
-        juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
         const std::vector<float> samples (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
         for (std::size_t i = 0; i < tunedNotes.size(); ++i)
@@ -136,6 +136,7 @@ TEST (Playing, AMappedControllerMovesItsControlInBothFormats)
         ASSERT_TRUE (mapped != nullptr && plain != nullptr);
         ASSERT_TRUE (render::editPluginState (*mapped, [] (juce::XmlElement& root)
         {
+            root.deleteAllChildElementsWithTagName ("MidiMap");
             auto* map = root.createNewChildElement ("MidiMap");
             auto* entry = map->createNewChildElement ("Controller");
             entry->setAttribute ("number", 21);
@@ -150,6 +151,6 @@ TEST (Playing, AMappedControllerMovesItsControlInBothFormats)
         EXPECT_GE (first, at - 32);
         EXPECT_LE (first, at + 32);
         // Closed, the filter leaves little of the note.
-        EXPECT_LT (hostTest::peak (a, 0.8, 1.0), 0.5f * hostTest::peak (b, 0.8, 1.0));
+        EXPECT_LT (hostTest::peak (a, 0.54, 0.58), 0.5f * hostTest::peak (b, 0.54, 0.58));
     }
 }
