@@ -144,9 +144,9 @@ void TunePage::paint (juce::Graphics& g)
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f * s);
     g.setColour (juce::Colour (titleColour));
     g.setFont (sat (12.0f * s));
-    g.drawText ("TUNING", juce::Rectangle<float> (20.0f, 10.0f, 300.0f, 18.0f) * s, juce::Justification::centredLeft);
-    g.drawText ("MIDI CONTROLLERS", juce::Rectangle<float> (500.0f, 10.0f, 300.0f, 18.0f) * s, juce::Justification::centredLeft);
-    g.drawVerticalLine (juce::roundToInt (482.0f * s), 12.0f * s, (float) getHeight() - 12.0f * s);
+    g.drawText ("TUNING", juce::Rectangle<float> (20.0f, 6.0f, 300.0f, 18.0f) * s, juce::Justification::centredLeft);
+    g.drawText ("MIDI CONTROLLERS", juce::Rectangle<float> (500.0f, 6.0f, 300.0f, 18.0f) * s, juce::Justification::centredLeft);
+    g.drawVerticalLine (juce::roundToInt (482.0f * s), 8.0f * s, (float) getHeight() - 8.0f * s);
 }
 
 void TunePage::resized()
@@ -157,13 +157,13 @@ void TunePage::resized()
     for (auto* label : { &tuning, &error, &mappings })
         label->setFont (sat (14.0f * s));
 
-    tuning.setBounds (at (14, 32, 456, 44));
-    loadScaleButton.setBounds (at (20, 82, 140, 26));
-    loadMappingButton.setBounds (at (168, 82, 150, 26));
-    equalButton.setBounds (at (326, 82, 120, 26));
-    error.setBounds (at (14, 114, 456, 44));
+    tuning.setBounds (at (14, 28, 456, 40));
+    loadScaleButton.setBounds (at (20, 70, 140, 26));
+    loadMappingButton.setBounds (at (168, 70, 150, 26));
+    equalButton.setBounds (at (326, 70, 120, 26));
+    error.setBounds (at (14, 100, 456, 40));
 
-    mappings.setBounds (at (494, 32, 456, 110));
-    clearButton.setBounds (at (500, 150, 100, 26));
-    saveDefaultButton.setBounds (at (608, 150, 140, 26));
+    mappings.setBounds (at (494, 28, 456, 84));
+    clearButton.setBounds (at (500, 114, 100, 26));
+    saveDefaultButton.setBounds (at (608, 114, 140, 26));
 }

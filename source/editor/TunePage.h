@@ -6,7 +6,7 @@
 
 #include <memory>
 
-// The Tune / MIDI page's own part, over the lower half of the panel: the tuning (scale and
+// The Tune / MIDI page's own part, over the panel's bottom row of knobs: the tuning (scale and
 // keyboard-mapping files, their description and note count, "12-tone equal" to go back) and the
 // controller mappings (listed, cleared, saved as the default for new instances). Message thread.
 class TunePage : public juce::Component

@@ -370,7 +370,7 @@ void VemraEditor::resized()
     }
 
     tunePage.setVisible (showTunePage);
-    tunePage.setBounds (scaled (18, 404, 964, 190, s));
+    tunePage.setBounds (scaled (18, 452, 964, 146, s));
 
     keyboard.setVisible (! showTunePage);
     keyboard.setBounds (scaled (18, 640, 964, 48, s));

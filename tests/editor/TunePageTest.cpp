@@ -85,6 +85,31 @@ TEST_F (OpenEditor, ControlMenusLearnAndForgetAndTheReadoutFollowsLearning)
             items.add (it.getItem().text + " = " + juce::String (it.getItem().itemID));
     EXPECT_EQ (items, (juce::StringArray { "Learn MIDI controller = 1", "Forget controller 74 = 1074" }));
 
+    // The menu as its window draws it, item by item with the editor's look, for looking at.
+    {
+        auto& look = editor->getLookAndFeel();
+        const int width = 240, itemHeight = 26;
+        juce::Image picture (juce::Image::ARGB, width, itemHeight * 3 + 8, true);
+        juce::Graphics g (picture);
+        look.drawPopupMenuBackground (g, picture.getWidth(), picture.getHeight());
+        int y = 4;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next(); y += itemHeight)
+        {
+            const auto& item = it.getItem();
+            juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (0, y);
+            if (item.isSectionHeader)
+                look.drawPopupMenuSectionHeader (g, { 0, 0, width, itemHeight }, item.text);
+            else
+                look.drawPopupMenuItem (g, { 0, 0, width, itemHeight }, false, true, y == 4 + itemHeight, false, false,
+                                        item.text, {}, nullptr, nullptr);
+        }
+        const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("control-menu.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+
     // The editor shows what the processor reports while learning.
     processor.prepareToPlay (48000.0, 64);
     processor.midiLearn.learn (vemra::param::resonance);
