@@ -229,6 +229,8 @@ TEST (Scala, FileTextIsKeptAsUtf8AndLatin1IsConverted)
     EXPECT_EQ (vemra::asUtf8 ("Pythagor\xc3\xa4isch\n"), "Pythagor\xc3\xa4isch\n");
     EXPECT_EQ (vemra::asUtf8 ("Pythagor\xe4isch\n"), "Pythagor\xc3\xa4isch\n");
     EXPECT_EQ (vemra::asUtf8 ("cut \xc3"), "cut \xc3\x83");
+    EXPECT_EQ (vemra::asUtf8 ("\xed\xa0\x80"), "\xc3\xad\xc2\xa0\xc2\x80");   // a surrogate is not UTF-8
+    EXPECT_EQ (vemra::asUtf8 ("\xe0\x80\x80"), "\xc3\xa0\xc2\x80\xc2\x80");   // nor an overlong form
     const auto scale = vemra::parseScale (vemra::asUtf8 ("Pythagor\xe4isch\n1\n2/1\n"), "p.scl");
     EXPECT_EQ (scale.value.description, "Pythagor\xc3\xa4isch");
 }

@@ -12,6 +12,7 @@
 // (mappings and tuning included), and the instrument renders finite samples within [-1, 1].
 
 #include "FuzzCheck.h"
+#include "ScalaFiles.h"
 #include "StateReader.h"
 #include "VemraProcessor.h"
 
@@ -128,9 +129,9 @@ namespace
         {
             auto* tuning = root.createNewChildElement ("Tuning");
             tuning->setAttribute ("scaleFile", "fuzz.scl");
-            tuning->setAttribute ("scale", juce::String::fromUTF8 (tuningText (input, false).c_str()));
+            tuning->setAttribute ("scale", juce::String::fromUTF8 (vemra::asUtf8 (tuningText (input, false)).c_str()));
             if (input.ConsumeBool())
-                tuning->setAttribute ("mapping", juce::String::fromUTF8 (tuningText (input, true).c_str()));
+                tuning->setAttribute ("mapping", juce::String::fromUTF8 (vemra::asUtf8 (tuningText (input, true)).c_str()));
         }
     }
 
