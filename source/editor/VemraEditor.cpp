@@ -1,6 +1,7 @@
 #include "VemraEditor.h"
 
 #include "BundleArtwork.h"
+#include "ControlMenu.h"
 #include "EditorReadout.h"
 #include "PanelLayout.h"
 #include "VemraFonts.h"
@@ -81,7 +82,13 @@ VemraEditor::VemraEditor (VemraProcessor& p)
             startTimer (activeInterval);
     };
     addAndMakeVisible (keyboard);
+    addChildComponent (tunePage);
     addMouseListener (&hoverWatch, true);
+    processor.onLearnOutcome = [this] (const vemra::MidiLearn::Outcome& outcome)
+    {
+        showLearnMessage (learnOutcomeText (outcome));
+        tunePage.refresh();
+    };
 
     setResizable (true, true);
     getConstrainer()->setFixedAspectRatio (1000.0 / 700.0);
@@ -93,6 +100,9 @@ VemraEditor::VemraEditor (VemraProcessor& p)
 
 VemraEditor::~VemraEditor()
 {
+    // Nothing is left to show what learning comes to.
+    processor.onLearnOutcome = nullptr;
+    processor.midiLearn.cancel();
     stopTimer();
     removeMouseListener (&hoverWatch);
     setLookAndFeel (nullptr);
@@ -138,6 +148,7 @@ void VemraEditor::setUpSliders()
         slider.setDoubleClickReturnValue (true, spec.defaultValue, juce::ModifierKeys::altModifier);
         slider.setMouseDragSensitivity (200);
         slider.onMouseEnter = [this, i] { focus (i); };
+        slider.onMenuClick = [this, i] (const juce::MouseEvent& e) { return controlClicked (i, e); };
         slider.onDragStart = [this, i] { focus (i); };
         slider.onValueChange = [this, i]
         {
@@ -165,7 +176,8 @@ void VemraEditor::setUpSelectors()
 {
     for (const auto& row : vemra::panelButtons)
     {
-        auto button = std::make_unique<juce::TextButton> (juce::String::fromUTF8 (row.label));
+        auto button = std::make_unique<WithControlMenu<juce::TextButton>> (juce::String::fromUTF8 (row.label));
+        button->onMenuClick = [this, parameter = row.parameter] (const juce::MouseEvent& e) { return controlClicked (parameter, e); };
         button->getProperties().set (componentProperty::panel, true);
         // The octave buttons sit on a light printed field, the key-follow buttons on a dark one.
         button->setColour (juce::TextButton::textColourOffId,
@@ -207,6 +219,7 @@ void VemraEditor::setUpProgramControls()
     tuneMidiButton.onClick = [this]
     {
         showTunePage = ! showTunePage;
+        tunePage.refresh();
         resized();
         repaint();
     };
@@ -228,7 +241,65 @@ void VemraEditor::focus (int parameter)
         return;
 
     focusedParameter = parameter;
+    // Another control's value takes the read-out back, unless learning still waits.
+    if (processor.midiLearn.learningRow() == vemra::MidiLearn::none)
+        learnMessage.clear();
     repaint (pixelArea (readoutArea));
+}
+
+bool VemraEditor::controlClicked (int row, const juce::MouseEvent& e)
+{
+    if (processor.midiLearn.learningRow() != vemra::MidiLearn::none)
+    {
+        processor.midiLearn.cancel();
+        showLearnMessage ("Learning cancelled");
+        return true;
+    }
+    if (! isMenuClick (e))
+        return false;
+
+    focus (row);
+    controlMenu (processor.midiLearn, row)
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (e.eventComponent),
+                        [safe = juce::Component::SafePointer<VemraEditor> (this), row] (int item)
+                        {
+                            if (safe != nullptr)
+                                safe->menuChosen (row, item);
+                        });
+    return true;
+}
+
+void VemraEditor::menuChosen (int row, int item)
+{
+    if (item == learnItem)
+    {
+        processor.midiLearn.learn (row);
+        showLearnMessage (learningText (row));
+        // For Escape; a host that keeps the keys leaves the second click to cancel.
+        if (isShowing())
+            grabKeyboardFocus();
+    }
+    else if (item >= forgetItemBase)
+    {
+        processor.midiLearn.forget (item - forgetItemBase);
+        showLearnMessage ("Controller " + juce::String (item - forgetItemBase) + " forgotten");
+        tunePage.refresh();
+    }
+}
+
+void VemraEditor::showLearnMessage (const juce::String& text)
+{
+    learnMessage = text;
+    repaint (pixelArea (readoutArea));
+}
+
+bool VemraEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey || processor.midiLearn.learningRow() == vemra::MidiLearn::none)
+        return false;
+    processor.midiLearn.cancel();
+    showLearnMessage ("Learning cancelled");
+    return true;
 }
 
 void VemraEditor::select (int parameter, int value)
@@ -298,6 +369,9 @@ void VemraEditor::resized()
         slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, juce::roundToInt (118.0f * s), juce::roundToInt (26.0f * s));
     }
 
+    tunePage.setVisible (showTunePage);
+    tunePage.setBounds (scaled (18, 452, 964, 146, s));
+
     keyboard.setVisible (! showTunePage);
     keyboard.setBounds (scaled (18, 640, 964, 48, s));
     keyboard.setKeyWidth (18.0f * s);
@@ -345,7 +419,16 @@ void VemraEditor::paint (juce::Graphics& g)
     g.addTransform (juce::AffineTransform::scale ((float) getWidth() / designWidth));
 
     // A repaint of one element leaves the others alone.
-    if (g.clipRegionIntersects (readoutName))
+    if (learnMessage.isNotEmpty())
+    {
+        if (g.clipRegionIntersects (readoutArea))
+        {
+            g.setFont (sat (15.0f));
+            g.setColour (juce::Colour (colour::accent));
+            g.drawFittedText (learnMessage, readoutArea, juce::Justification::centredLeft, 2, 1.0f);
+        }
+    }
+    else if (g.clipRegionIntersects (readoutName))
     {
         g.setFont (sat (12.0f));
         g.setColour (juce::Colour (colour::dimText));
@@ -353,7 +436,7 @@ void VemraEditor::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, true);
     }
 
-    if (g.clipRegionIntersects (readoutValue))
+    if (learnMessage.isEmpty() && g.clipRegionIntersects (readoutValue))
     {
         g.setFont (sat (20.0f));
         g.setColour (juce::Colour (colour::brightText));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TunePage.h"
 #include "VemraKeyboard.h"
 #include "VemraLook.h"
 #include "VemraSlider.h"
@@ -39,6 +40,9 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
+    // Escape cancels learning a controller.
+    bool keyPressed (const juce::KeyPress&) override;
+
     // Brings the program box, the selector lights, the meter and the keyboard up to date,
     // repainting only what changed, and sets the timer's rate for what it found.
     void timerCallback() override;
@@ -63,6 +67,11 @@ private:
     void stepProgram (int step);
     void renderPanel();
     juce::Rectangle<int> pixelArea (juce::Rectangle<int> designArea) const;
+    // A mouse-down on the control of `row`: a menu click opens its menu, and while learning any
+    // click cancels. Returns whether the click was taken.
+    bool controlClicked (int row, const juce::MouseEvent& e);
+    void menuChosen (int row, int item);
+    void showLearnMessage (const juce::String& text);
 
     VemraProcessor& processor;
     VemraLook look;
@@ -87,6 +96,9 @@ private:
         void mouseExit (const juce::MouseEvent& e) override { editor.mouseExit (e); }
         VemraEditor& editor;
     } hoverWatch { *this };
+
+    TunePage tunePage { processor };
+    juce::String learnMessage;      // shown in the read-out instead of the control's value
 
     bool showTunePage = false;
     int focusedParameter = 0;

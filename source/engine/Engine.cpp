@@ -144,6 +144,7 @@ int Engine::gatherVoices()
         lanes.s4[j] = voice.ladder[3];
         lanes.noise[j] = voice.noiseState;
         laneNotes.note[j] = (float) voice.note;
+        laneNotes.keyOffset[j] = voice.keyOffset;
         const float keySteps = (float) (voice.note - keyFollowCentre) * params[param::keyFollow];
         lanes.keyOctaves[j] = (double) keySteps / keyFollowSteps;
         laneNotes.velocity[j] = voice.velocity;
@@ -169,6 +170,7 @@ int Engine::gatherVoices()
         lanes.noise[j] = lanes.noise[0];
         for (auto* lane : { &laneNotes.note, &laneNotes.velocity, &laneNotes.bend, &laneNotes.modWheel })
             (*lane)[j] = (*lane)[0];
+        laneNotes.keyOffset[j] = laneNotes.keyOffset[0];
     }
     return count;
 }
@@ -258,7 +260,9 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
     auto store = [] (std::array<double, numVoices>& to, Doubles v) { std::memcpy (to.data(), &v, sizeof v); };
     auto wide = [] (Floats v) { return __builtin_convertvector (v, Doubles); };
     const Floats velocity = floats (laneNotes.velocity);
-    store (lanes.steadySemitones[t], steadySemitones<numVoices> (pitch, floats (laneNotes.note), floats (laneNotes.bend)));
+    Doubles keyOffset;
+    std::memcpy (&keyOffset, laneNotes.keyOffset.data(), sizeof keyOffset);
+    store (lanes.steadySemitones[t], steadySemitones<numVoices> (pitch, floats (laneNotes.note), keyOffset, floats (laneNotes.bend)));
     store (lanes.vibratoDepth[t], vibratoDepth<numVoices> (pitch, floats (laneNotes.modWheel)));
     store (lanes.velocityShare[t], filterVelocity * wide (velocity) + 1.0 - filterVelocity);
     const Floats velocityFactor = ampVelocity * velocity + (1.0f - ampVelocity);

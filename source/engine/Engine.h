@@ -4,6 +4,7 @@
 #include "Cutoff.h"
 #include "Decimator.h"
 #include "EngineConstants.h"
+#include "KeyTuning.h"
 #include "ParamSpecs.h"
 #include "Phase.h"
 #include "Pitch.h"
@@ -58,6 +59,10 @@ public:
     void noteOn (int note, float velocity, int channel);
     void noteOff (int note, int channel);
     void controller (int channel, int number, int value);
+
+    // The keys' pitches from now on (notes already sounding keep theirs); null for 12-tone
+    // equal temperament. Copies the table: no allocation.
+    void setTuning (const KeyTuning* keys);
 
     // Panic: silences everything at once through reset().
     void allSoundOff() { reset(); }
@@ -126,7 +131,10 @@ private:
         alignas (32) std::array<float, numVoices> velocity {};
         alignas (32) std::array<float, numVoices> bend {};
         alignas (32) std::array<float, numVoices> modWheel {};
+        alignas (64) std::array<double, numVoices> keyOffset {};
     } laneNotes;
+    KeyTuning tuning;
+    bool tuned = false;
     std::array<VoiceTickShared, chunkTicks> tickShared {};
     std::array<OutputFrame, chunkTicks> outputFrames {};
 

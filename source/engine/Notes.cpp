@@ -30,12 +30,16 @@ void Engine::noteOn (int note, float velocity, int channel)
         noteOff (note, channel);
         return;
     }
+    // A key the tuning leaves unmapped plays nothing.
+    if (tuned && ! tuning.mapped[(std::size_t) note])
+        return;
 
     Voice& voice = voices[(std::size_t) voiceForNewNote()];
     const double previousOut = voice.lastOut;
 
     voice.reset();
     voice.note = note;
+    voice.keyOffset = tuned ? tuning.semitones[(std::size_t) note] - note : 0.0;
     voice.channel = channel;
     voice.velocity = std::min (velocity, 1.0f);
     voice.gate = true;
@@ -65,6 +69,13 @@ int Engine::voiceForNewNote() const
             candidate = i;
     }
     return candidate;
+}
+
+void Engine::setTuning (const KeyTuning* keys)
+{
+    tuned = keys != nullptr;
+    if (tuned)
+        tuning = *keys;
 }
 
 void Engine::noteOff (int note, int channel)

@@ -27,12 +27,14 @@ constexpr double maxIncrement = 0.2;
 // times its vibrato depth (the vibrato swings both ways), added in that order. The two parts
 // are apart so that the LFO's sines of a whole run can be computed together after its other
 // inputs. Both are given for lanes of voices: their keys, bend positions and wheels.
+// A loaded tuning moves each key by its own offset from equal temperament, added to the key
+// and octave first; without one the offset is 0 and adds exactly nothing.
 template <int N>
-VEMRA_INLINE simd::F64<N> steadySemitones (const PitchFrame& f, simd::F32<N> note, simd::F32<N> bendPosition)
+VEMRA_INLINE simd::F64<N> steadySemitones (const PitchFrame& f, simd::F32<N> note, simd::F64<N> keyOffset, simd::F32<N> bendPosition)
 {
     const simd::F32<N> keyAndOctave = note + 12.0f * (1.0f - f.octave);
     const simd::F32<N> bendSemitones = bendPosition * f.bendRange;
-    return __builtin_convertvector (keyAndOctave, simd::F64<N>) + f.tuneSemitones + __builtin_convertvector (bendSemitones, simd::F64<N>);
+    return __builtin_convertvector (keyAndOctave, simd::F64<N>) + keyOffset + f.tuneSemitones + __builtin_convertvector (bendSemitones, simd::F64<N>);
 }
 
 // The wheel adds up to 0.4 semitones of vibrato.

@@ -14,6 +14,7 @@ namespace vemra
 struct Voice
 {
     std::int32_t note = 0;
+    double keyOffset = 0.0;          // semitones the tuning moves the key from equal temperament
     std::int32_t channel = 0;
     bool gate = false;               // the key is still down
     std::uint64_t serial = 0;        // noteCounter when the note started; smaller is older

@@ -1,4 +1,5 @@
 #include "VemraProcessor.h"
+#include "PlayingState.h"
 #include "StateReader.h"
 
 #include <charconv>
@@ -61,6 +62,7 @@ void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
     for (auto child : state)
         if (const auto* value = parameterTree.getRawParameterValue (child.getProperty ("id").toString()))
             child.setProperty ("value", value->load(), nullptr);
+    vemra::writePlayingState (state, midiLearn, tuning);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -71,6 +73,8 @@ void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto state = vemra::readStateBlob (data, sizeInBytes);
     if (! state.isValid() || ! state.hasType (parameterTree.state.getType()))
         return;
+
+    vemra::readPlayingState (state, midiLearn, tuning);
 
     // Every stored value of a parameter is turned into a number here, so that no text reaches
     // JUCE's own conversion. A value that is not a number counts as missing, which gives the

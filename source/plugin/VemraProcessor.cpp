@@ -1,5 +1,6 @@
 #include "VemraProcessor.h"
 
+#include "PlayingState.h"
 #include "VemraEditor.h"
 
 #include <algorithm>
@@ -11,6 +12,9 @@ namespace
 
     // Long enough for the slowest release plus the chorus line to play out.
     constexpr double tailSeconds = 20.2;
+
+    // How often mapped controllers' moves reach the host and the editor.
+    constexpr int controllerDeliveryMs = 20;
 }
 
 VemraProcessor::VemraProcessor()
@@ -18,10 +22,15 @@ VemraProcessor::VemraProcessor()
       parameterTree (*this, nullptr, "VemraZivoState", layout())
 {
     for (std::size_t row = 0; row < vemra::numParams; ++row)
+    {
         rawValues[row] = vemra::specs[row].exposed ? parameterTree.getRawParameterValue (vemra::specs[row].id)
                                                    : nullptr;
+        parameters[row] = vemra::specs[row].exposed ? parameterTree.getParameter (vemra::specs[row].id) : nullptr;
+    }
 
     setLatencySamples (decimatorDelaySamples);
+    vemra::loadDefaultMappings (midiLearn);
+    startTimer (controllerDeliveryMs);
 }
 
 const juce::String VemraProcessor::getName() const { return "Vemra Duru"; }
@@ -68,6 +77,11 @@ void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     snapshotParameters();
     if (stateRestored.exchange (false))
         engine.smoothed = engine.params;
+    if (const auto* keys = tuning.keys(); keys != playedTuning)
+    {
+        engine.setTuning (keys);
+        playedTuning = keys;
+    }
 
     int position = 0;
     float peak = 0.0f;
@@ -142,7 +156,13 @@ void VemraProcessor::dispatch (const juce::MidiMessage& message)
             engine.bend[(std::size_t) channel] = juce::jlimit (-1.0f, 1.0f, (float) (message.getPitchWheelValue() - 8192) / 8192.0f);
     }
     else if (message.isController())
-        engine.controller (channel, message.getControllerNumber(), message.getControllerValue());
+    {
+        const int row = midiLearn.controllerArrived (message.getControllerNumber(), message.getControllerValue());
+        if (row != vemra::MidiLearn::none)
+            moveMappedParameter (row, vemra::MidiLearn::normalised (message.getControllerValue()));
+        else
+            engine.controller (channel, message.getControllerNumber(), message.getControllerValue());
+    }
 }
 
 double VemraProcessor::getTailLengthSeconds() const { return tailSeconds; }

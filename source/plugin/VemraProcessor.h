@@ -4,7 +4,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "Engine.h"
+#include "MidiLearn.h"
 #include "ParamSpecs.h"
+#include "TuningSlot.h"
 
 #include <array>
 #include <atomic>
@@ -21,7 +23,8 @@ namespace Steinberg::Vst
 // As VST3 client extensions it receives the host's component handler, through which a program
 // change made on the host's own thread reaches the host (see setCurrentProgram).
 class VemraProcessor : public juce::AudioProcessor,
-                       public juce::VST3ClientExtensions
+                       public juce::VST3ClientExtensions,
+                       private juce::Timer
 {
 public:
     VemraProcessor();
@@ -64,12 +67,27 @@ public:
     vemra::Engine engine;
     std::array<std::atomic<float>*, vemra::numParams> rawValues {};
 
+    // How it is played: controllers mapped to parameters (the mappings saved as default are
+    // read when the instance is created) and the tuning. Both travel in the saved state.
+    vemra::MidiLearn midiLearn;
+    vemra::TuningSlot tuning;
+    // Message thread: told what learning came to (a controller learned or a fixed one refused).
+    std::function<void (const vemra::MidiLearn::Outcome&)> onLearnOutcome;
+    // Message thread: finishes learning and tells the host and the editor what mapped
+    // controllers moved. Runs from a timer too; tests call it directly.
+    void deliverControllerMoves();
+
 private:
     // Hands the current values to the engine once per block: each atomic is loaded once,
     // non-finite values become defaults and the rest are clamped.
     void snapshotParameters();
     void dispatch (const juce::MidiMessage& message);
     float renderSamples (juce::AudioBuffer<float>& buffer, int from, int to, float peak);
+    // A mapped controller moves its parameter at this sample, as automation would.
+    void moveMappedParameter (int row, float normalised);
+    void timerCallback() override;
+    std::array<juce::RangedAudioParameter*, vemra::numParams> parameters {};
+    const vemra::KeyTuning* playedTuning = nullptr;   // audio thread: the table the engine has
 
     // The host's component handler if this thread may use it for program changes, else null.
     Steinberg::Vst::IComponentHandler* hostOnThisThread() const;

@@ -20,6 +20,9 @@ namespace fuzzSupport
     // end of the run: libFuzzer leaves through exit(), and tearing JUCE down there gains nothing.
     inline void startJuce()
     {
+        // Every instance reads the controller mappings saved as default; the fuzzers' instances
+        // look in a folder that does not exist instead of the user's.
+        setenv ("XDG_CONFIG_HOME", "/nonexistent/vemra-fuzz-config", 1);
         static auto* runtime = new juce::ScopedJuceInitialiser_GUI();
         (void) runtime;
     }

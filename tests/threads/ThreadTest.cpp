@@ -1,6 +1,7 @@
 // The processor used from every thread a host has at once: the audio thread renders without a
-// pause while a host thread moves parameters and changes programs, another saves and restores
-// the state, and the message thread opens and closes the editor window, plays the on-screen
+// pause (playing mapped controllers) while a host thread moves parameters and changes programs,
+// another saves and restores the state, a player learns and forgets controllers and changes the
+// tuning, and the message thread opens and closes the editor window, plays the on-screen
 // keyboard and presses panic. Built with ThreadSanitizer, a data race anywhere in this fails the
 // run; the assertions check that the audio kept playing, stayed finite and in range, and that
 // every parameter ended within its range.
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace
@@ -88,6 +90,7 @@ TEST (Threads, AudioKeepsPlayingWhileEveryOtherThreadUsesTheProcessor)
             midi.addEvent (juce::MidiMessage::noteOff (1 + block % 3, 36 + (block * 5 + 24) % 48), (block * 7) % blockSize);
             midi.addEvent (juce::MidiMessage::pitchWheel (1, (block * 997) % 16384), 17);
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, block % 128), 33);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 20 + block % 4, (block * 3) % 128), 65);
             processor.processBlock (buffer, midi);
 
             for (int channel = 0; channel < 2; ++channel)
@@ -129,6 +132,31 @@ TEST (Threads, AudioKeepsPlayingWhileEveryOtherThreadUsesTheProcessor)
         }
     });
 
+    // The player learning, forgetting and clearing controller mappings and changing tunings
+    // while the audio thread plays those controllers and notes.
+    std::thread player ([&]
+    {
+        const std::string scales[] = { "just\n3\n6/5\n3/2\n2/1\n", "19\n2\n600.0\n1200.0\n" };
+        for (int i = 0; running; ++i)
+        {
+            auto& learn = processor.midiLearn;
+            learn.learn (i % (int) vemra::numParams);
+            learn.assign (20 + i % 4, vemra::param::cutoff + i % 3);
+            if (i % 3 == 0)
+                learn.forget (20 + (i + 1) % 4);
+            if (i % 7 == 0)
+                learn.clear();
+            learn.takeOutcome();
+            for (int row = 0; row < (int) vemra::numParams; ++row)
+                learn.takeMove (row);
+            if (i % 5 == 0)
+                processor.tuning.load ({ "t.scl", scales[(i / 5) % 2], "", "" });
+            if (i % 11 == 0)
+                processor.tuning.useEqualTemperament();
+            std::this_thread::yield();
+        }
+    });
+
     {
         MessageThreadHost host (processor);
         juce::MessageManager::getInstance()->runDispatchLoop();
@@ -138,6 +166,7 @@ TEST (Threads, AudioKeepsPlayingWhileEveryOtherThreadUsesTheProcessor)
     audio.join();
     automation.join();
     state.join();
+    player.join();
 
     EXPECT_GT (blocks.load(), 100);
     EXPECT_EQ (badSamples.load(), 0);
@@ -162,6 +191,9 @@ int main (int argc, char** argv)
                                   "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE",
                                   "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN" })
             XInternAtom (display, name, False);
+
+    // Every instance reads the controller mappings saved as default: not the user's.
+    setenv ("XDG_CONFIG_HOME", "/nonexistent/vemra-thread-test-config", 1);
 
     // This thread is JUCE's message thread: the editor is created, shown and deleted here.
     juce::ScopedJuceInitialiser_GUI juceRuntime;

@@ -5,6 +5,7 @@
 #include "MidiFileReader.h"
 #include "PluginHost.h"
 #include "Renderer.h"
+#include "TuningOption.h"
 #include "WavOutput.h"
 
 #include <atomic>
@@ -37,6 +38,9 @@ Options:
   --state FILE          restore a state saved with --save-state first
   --save-state FILE     save the state the render starts from (a state belongs
                         to the format it was saved from)
+  --scl FILE            play in the tuning of this Scala scale file
+  --kbm FILE            with --scl: its keyboard mapping (default: one degree per
+                        key, key 60 at 261.6256 Hz)
   --rate HZ             sample rate (default 48000)
   --block N             block size in samples (default 512)
   --tail SECONDS        render this long after the last event (default: until the
@@ -54,6 +58,7 @@ Options:
         juce::File plugin;
         render::Settings settings;
         juce::File saveState;
+        render::TuningFiles tuning;
         render::RenderOptions options;
         render::SampleFormat format = render::SampleFormat::int24;
         juce::File input, output, demoMidi;
@@ -146,6 +151,11 @@ Options:
                 args.settings.stateFile = fileArgument (value());
             else if (option == "--save-state")
                 args.saveState = fileArgument (value());
+            // Tunings.
+            else if (option == "--scl")
+                args.tuning.scale = fileArgument (value());
+            else if (option == "--kbm")
+                args.tuning.mapping = fileArgument (value());
             else if (option == "--rate")
                 args.options.sampleRate = wholeNumberArgument (option, value(), 8000, 768000);
             else if (option == "--block")
@@ -280,6 +290,8 @@ Options:
             return fail ("the instrument refuses a " + juce::String (args.options.outputChannels == 1 ? "mono" : "stereo") + " output");
 
         if (auto error = render::applySettings (instance, args.settings); error.isNotEmpty())
+            return fail (error);
+        if (auto error = render::applyTuning (instance, args.tuning); error.isNotEmpty())
             return fail (error);
 
         if (args.saveState != juce::File())

@@ -5,12 +5,14 @@
 //   '2'                                       choices that build a document from the pieces a
 //                                             saved state is made of, with wrong roots, missing,
 //                                             duplicated and non-numeric values, NaN, huge and
-//                                             negative numbers and odd program numbers
+//                                             negative numbers and odd program numbers, and
+//                                             controller mappings and tunings, good and bad
 // Whatever is restored, every parameter stays finite and within its range, the program number
-// stays in the bank, a rejected blob changes nothing, the state saves and restores exactly, and
-// the instrument renders finite samples within [-1, 1].
+// stays in the bank, a rejected blob changes nothing, the state saves and restores exactly
+// (mappings and tuning included), and the instrument renders finite samples within [-1, 1].
 
 #include "FuzzCheck.h"
+#include "ScalaFiles.h"
 #include "StateReader.h"
 #include "VemraProcessor.h"
 
@@ -86,6 +88,53 @@ namespace
         return std::to_string (input.ConsumeIntegral<int>());
     }
 
+    // Pieces of scale and keyboard-mapping files, good and bad, joined into one file's text.
+    std::string tuningText (FuzzedDataProvider& input, bool mapping)
+    {
+        static constexpr std::array<const char*, 24> lines {
+            "! comment", "", "description", "12", "3", "0", "1", "100.0", "-5.0", "3/2", "2/1", "0/1", "5/0", "-3/2",
+            "1e309.", "x", "60", "69", "127", "128", "440.0", "0.0", "99999999999999999999", "1200.0 cents"
+        };
+        static constexpr std::array<const char*, 3> scales {
+            "just\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
+            "19\n3\n63.157\n126.315\n1200.0\n", "fifths\n2\n5/4\n3/2\n" };
+        static constexpr std::array<const char*, 2> mappings {
+            "12\n0\n127\n60\n69\n432.0\n12\n0\nx\n2\nx\n4\n5\nx\n7\nx\n9\nx\n11\n", "0\n21\n108\n60\n60\n261.6\n0\n" };
+        std::string text = input.ConsumeBool() ? (mapping ? pick (input, mappings) : pick (input, scales)) : std::string();
+        const int extra = input.ConsumeIntegralInRange (0, 20);
+        for (int i = 0; i < extra && input.remaining_bytes() > 0; ++i)
+            text += (input.ConsumeIntegralInRange (0, 5) == 0 ? input.ConsumeRandomLengthString (10) : pick (input, lines)) + "\n";
+        return text;
+    }
+
+    void addPlayingParts (FuzzedDataProvider& input, juce::XmlElement& root)
+    {
+        static constexpr std::array<const char*, 8> numbers { "74", "21", "1", "64", "127", "128", "-1", "abc" };
+        static constexpr std::array<const char*, 5> params { "cutoff", "drive", "wave", "nothing", "" };
+        const int maps = input.ConsumeIntegralInRange (0, 2);
+        for (int m = 0; m < maps; ++m)
+        {
+            auto* map = root.createNewChildElement ("MidiMap");
+            const int entries = input.ConsumeIntegralInRange (0, 6);
+            for (int i = 0; i < entries && input.remaining_bytes() > 0; ++i)
+            {
+                auto* entry = map->createNewChildElement (input.ConsumeIntegralInRange (0, 7) == 0 ? "Other" : "Controller");
+                entry->setAttribute ("number", input.ConsumeBool() ? juce::String (pick (input, numbers))
+                                                                   : juce::String (input.ConsumeIntegralInRange (0, 127)));
+                entry->setAttribute ("param", input.ConsumeBool() ? juce::String (pick (input, params))
+                                                                  : juce::String (vemra::specs[input.ConsumeIntegralInRange<std::size_t> (0, vemra::numParams - 1)].id));
+            }
+        }
+        if (input.ConsumeBool())
+        {
+            auto* tuning = root.createNewChildElement ("Tuning");
+            tuning->setAttribute ("scaleFile", "fuzz.scl");
+            tuning->setAttribute ("scale", juce::String::fromUTF8 (vemra::asUtf8 (tuningText (input, false)).c_str()));
+            if (input.ConsumeBool())
+                tuning->setAttribute ("mapping", juce::String::fromUTF8 (vemra::asUtf8 (tuningText (input, true)).c_str()));
+        }
+    }
+
     // A document assembled from the parts of a saved state, each part possibly wrong.
     juce::MemoryBlock structuredDocument (FuzzedDataProvider& input)
     {
@@ -113,6 +162,9 @@ namespace
             if (input.ConsumeIntegralInRange (0, 15) == 0)
                 child->createNewChildElement ("PARAM")->setAttribute ("id", "cutoff");
         }
+
+        if (input.ConsumeBool())
+            addPlayingParts (input, root);
 
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (root, block);
@@ -160,6 +212,9 @@ namespace
             if (block == 0)
                 for (int note : { 36, 48, 60, 67, 72, 84, 96, 108, 120 })
                     midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), note % 64);
+            if (block == 1)
+                for (int controller : { 21, 74, 7, 127 })
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, controller), controller % 64);
             processor.processBlock (buffer, midi);
             for (int channel = 0; channel < 2; ++channel)
                 for (int j = 0; j < buffer.getNumSamples(); ++j)
@@ -233,6 +288,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 fuzzCheck (false, "a parameter does not restore exactly", spec.id, b);
             }
         }
+
+    fuzzCheck (restored.midiLearn.mappings() == processor.midiLearn.mappings(), "the mappings do not restore", "MidiMap", 0.0f);
+    fuzzCheck (restored.tuning.texts().scale == processor.tuning.texts().scale
+                   && restored.tuning.texts().mapping == processor.tuning.texts().mapping,
+               "the tuning does not restore", "Tuning", 0.0f);
+    for (int controller = 0; controller < vemra::MidiLearn::numControllers; ++controller)
+        fuzzCheck (! vemra::MidiLearn::isFixed (controller) || processor.midiLearn.rowFor (controller) == vemra::MidiLearn::none,
+                   "a fixed controller was mapped", "MidiMap", (float) controller);
 
     processor.setStateInformation (after.getData(), (int) after.getSize());
     checkSameState (after, saved (processor), "restoring its own state changed the state");
