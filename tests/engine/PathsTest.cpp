@@ -148,12 +148,7 @@ namespace
         return all;
     }
 
-    struct PathCase
-    {
-        const char* name;
-        vemra::simd::Path path;
-    };
-    constexpr PathCase allPaths[] { { "avx512", vemra::simd::Path::avx512 }, { "avx2", vemra::simd::Path::avx2 }, { "portable", vemra::simd::Path::sse2 } };
+    using PathCase = vemra::simd::Target;
 
     std::unique_ptr<vemra::Engine> engineOn (vemra::simd::Path path)
     {
@@ -250,4 +245,25 @@ TEST_P (EveryPath, RendersTheRecordedOutputBitForBit)
     EXPECT_EQ (hash, entry->hash) << "the " << GetParam().name << " path's output changed: 0x" << std::hex << hash;
 }
 
-INSTANTIATE_TEST_SUITE_P (Paths, EveryPath, testing::ValuesIn (allPaths), pathName);
+INSTANTIATE_TEST_SUITE_P (Paths, EveryPath, testing::ValuesIn (vemra::simd::targets), pathName);
+
+TEST (Paths, AChosenPathIsTakenWhereTheProcessorRunsItAndOtherwiseTheFastestWithOneLine)
+{
+    using vemra::simd::Path;
+    struct Case { const char* request; bool saysWhy; };
+    const Case cases[] { { nullptr, false }, { "", false }, { "avx512", false }, { "avx2", false }, { "portable", false }, { "neon", true }, { "AVX2", true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.request == nullptr ? "(none)" : c.request);
+        testing::internal::CaptureStderr();
+        const Path got = vemra::chosenPath (c.request);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const auto named = std::find_if (std::begin (vemra::simd::targets), std::end (vemra::simd::targets),
+                                         [&] (const auto& t) { return c.request != nullptr && std::string (t.name) == c.request; });
+        const bool runs = named != std::end (vemra::simd::targets) && vemra::pathSupported (named->path);
+        EXPECT_EQ (got, runs ? named->path : vemra::fastestPath());
+        const bool fellBack = c.saysWhy || (named != std::end (vemra::simd::targets) && ! runs);
+        EXPECT_EQ (std::count (said.begin(), said.end(), '\n'), fellBack ? 1 : 0) << said;
+    }
+    EXPECT_EQ (vemra::chosenPath ("portable"), Path::portable);
+}
