@@ -137,7 +137,7 @@ void avx512SaturatorLanes (int n, const double* x, double* out);
 namespace
 {
     template <int N>
-    void tanhOfScaledLanes (const double* x, double* out) { avx512SaturatorLanes (N, x, out); }
+    void saturatorLanes (const double* x, double* out) { avx512SaturatorLanes (N, x, out); }
 } // namespace
 
 TEST (FastMath, TheAvx512TanhMatchesTheStandardLibraryInEveryWidth)
@@ -145,7 +145,7 @@ TEST (FastMath, TheAvx512TanhMatchesTheStandardLibraryInEveryWidth)
     if (! vemra::pathSupported (vemra::simd::Path::avx512))
         GTEST_SKIP() << "the avx512 path: this processor lacks its instructions";
     struct Width { void (*lanes) (const double*, double*); int n; };
-    const Width widths[] { { tanhOfScaledLanes<2>, 2 }, { tanhOfScaledLanes<4>, 4 }, { tanhOfScaledLanes<8>, 8 } };
+    const Width widths[] { { saturatorLanes<2>, 2 }, { saturatorLanes<4>, 4 }, { saturatorLanes<8>, 8 } };
     // Each lane of a call takes a different point, so a lane that read another's table entry
     // or scale would show.
     auto worst = [&] (double from, double to)
@@ -174,7 +174,7 @@ TEST (FastMath, TheAvx512TanhMatchesTheStandardLibraryInEveryWidth)
     // Far past the clamp of the scale, finite arguments still give +-1; not-a-number stays.
     const double edges[8] { 25.0, -25.0, 1.0e10, -1.0e10, 1.0e300, -1.0e300, 0.0, std::nan ("") };
     double got[8];
-    tanhOfScaledLanes<8> (edges, got);
+    saturatorLanes<8> (edges, got);
     EXPECT_EQ (got[0], 1.0);
     EXPECT_EQ (got[1], -1.0);
     EXPECT_EQ (got[2], 1.0);
