@@ -116,8 +116,39 @@ threads: deps
 	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target thread_tests
 	$(SANITIZER_ENV) xvfb-run -a $(TSAN_DIR)/tests/threads/thread_tests
 
+# arm64: the product cross-built with Debian's aarch64 cross compiler and the :arm64 development
+# packages (cmake/aarch64-linux-gnu.cmake, which packaging can reuse), only what runs here: the
+# engine and processor tests under qemu-user, and the render tool playing the demo phrase through
+# the arm64 VST3 bundle, compared with this machine's render of it on the portable path, which
+# does the same arithmetic (tools/ci/compare-arm64-render). Under qemu the engine tests leave out
+# the comparison with the plain reference, the slowest there: their hash test holds the arm64
+# output to the recorded portable one, which meets the reference on this machine.
+ARM64_DIR ?= $(BUILD_DIR)-arm64
+ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user \
+                  libgtest-dev:arm64 libgmock-dev:arm64 libasound2-dev:arm64 libfreetype-dev:arm64 \
+                  libx11-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 \
+                  libxcursor-dev:arm64 libjack-jackd2-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64
+ARM64_RUN := qemu-aarch64 -L /usr/aarch64-linux-gnu
+
+.PHONY: arm64-deps arm64
+
+test: arm64
+
+arm64-deps: deps
+	@dpkg --print-foreign-architectures | grep -qx arm64 || { \
+		$(SUDO) dpkg --add-architecture arm64 && \
+		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q; }
+	@$(MAKE) --no-print-directory deps PACKAGES="$(ARM64_PACKAGES)"
+
+arm64: arm64-deps build
+	cmake -S . -B $(ARM64_DIR) --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(ARM64_DIR) --parallel $(JOBS) --target engine_tests plugin_tests VemraDuru_VST3 vemra-render
+	$(ARM64_RUN) $(ARM64_DIR)/tests/engine/engine_tests --gtest_filter='-*MatchesThePlainReference*'
+	$(ARM64_RUN) $(ARM64_DIR)/tests/plugin/plugin_tests
+	ARM64_RUN="$(ARM64_RUN)" tools/ci/compare-arm64-render "$(BUILD_DIR)" "$(ARM64_DIR)"
+
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(ASAN_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(ASAN_DIR) $(TSAN_DIR) $(ARM64_DIR) $(DEB_DIR)
 
 # ---- Debian package --------------------------------------------------------------------------
 # `make deb` builds vemra-duru_<version>_<arch>.deb into $(DEB_DIR) with Debian's own tooling

@@ -130,7 +130,7 @@ namespace
 
     void engineEightVoices (benchmark::State& state) { heldNotes<Optimised> (state, vemra::numVoices); }
 
-    // The held chord on each instruction set this processor runs (0 AVX-512, 1 AVX2, 2 SSE2).
+    // The held chord on each instruction set this processor runs (0 AVX-512, 1 AVX2, 2 portable: Targets.h).
     void engineEightVoicesOnPath (benchmark::State& state)
     {
         const auto path = (vemra::simd::Path) state.range (0);

@@ -10,7 +10,7 @@ namespace vemra
 // feedback loop solved for each step without delay and a hyperbolic tangent on the solved
 // input, the voice's only nonlinearity. Its cutoff at each tick comes from the knob, the
 // envelope scaled by velocity, the positive half of the LFO amount and the key; the voice
-// kernel (VoiceKernelLanes.inc) computes the coefficients and runs the steps.
+// kernel (VoiceKernelBody.inc) computes the coefficients and runs the steps.
 
 // The cutoff never drops below the lowest audible frequency and never rises above 20 kHz
 // or 0.43 times the output rate: just inside the decimator's passband, which ends at 0.45

@@ -462,34 +462,35 @@ VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
     return ticks;
 }
 
-// A run is built for the voice kernel's instruction sets too: its per-tick inputs and its
-// output stage take the same operations in the same order (no fused multiply-adds anywhere),
-// in wider registers where the processor has them. As with the kernel, only GCC builds the
-// wider copies (VEMRA_WIDE_PATHS, Simd.h).
+// A run is built for the x86 targets too: its per-tick inputs and its output stage take the
+// same operations in the same order (no fused multiply-adds anywhere), in wider registers
+// where the processor has them. (The voice kernel is built per target in files of its own;
+// the run, which works on the engine's members, through target attributes: every helper it
+// calls is inlined into each copy.)
 
 int Engine::renderRun (float* left, float* right, int count)
 {
-#if VEMRA_WIDE_PATHS
+#if defined(__x86_64__)
     if (path == simd::Path::avx512)
         return renderRunAvx512 (left, right, count);
     if (path == simd::Path::avx2)
         return renderRunAvx2 (left, right, count);
 #endif
-    return renderRunSse2 (left, right, count);
+    return renderRunPortable (left, right, count);
 }
 
-int Engine::renderRunSse2 (float* left, float* right, int count)
+int Engine::renderRunPortable (float* left, float* right, int count)
 {
     return renderRunBody (left, right, count);
 }
 
-#if VEMRA_WIDE_PATHS
-__attribute__ ((target ("avx2"))) int Engine::renderRunAvx2 (float* left, float* right, int count)
+#if defined(__x86_64__)
+__attribute__ ((target (VEMRA_AVX2_FEATURES))) int Engine::renderRunAvx2 (float* left, float* right, int count)
 {
     return renderRunBody (left, right, count);
 }
 
-__attribute__ ((target ("avx512f,avx512dq,avx512vl,avx512bw"))) int Engine::renderRunAvx512 (float* left, float* right, int count)
+__attribute__ ((target (VEMRA_AVX512_FEATURES))) int Engine::renderRunAvx512 (float* left, float* right, int count)
 {
     return renderRunBody (left, right, count);
 }

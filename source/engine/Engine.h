@@ -79,7 +79,8 @@ public:
     void render (float* left, float* right, int count);
 
     // The instruction set of the voice kernel and the rest of a run: the widest this processor
-    // runs unless a test chooses another that it runs too.
+    // runs, or the one VEMRA_SIMD names (chosenPath, VoiceKernel.h), unless a test or a
+    // benchmark chooses another that it runs too.
     simd::Path simdPath() const { return path; }
 
     // Off only in tests, which hold the skipped silent stretches to the full ticks.
@@ -103,7 +104,7 @@ private:
 
     int renderRun (float* left, float* right, int count);
     int renderRunBody (float* left, float* right, int count);
-    int renderRunSse2 (float* left, float* right, int count);
+    int renderRunPortable (float* left, float* right, int count);
     int renderRunAvx2 (float* left, float* right, int count);
     int renderRunAvx512 (float* left, float* right, int count);
     int gatherVoices();
@@ -114,7 +115,7 @@ private:
     int voiceForNewNote() const;
     void releaseUnheldVoices (int channel);
 
-    simd::Path path = fastestPath();
+    simd::Path path = pathFromEnvironment();
     std::uint64_t skipped = 0;
 
     // The lanes of the sounding voices and what each tick of a run shares: members, so that

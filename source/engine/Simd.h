@@ -8,19 +8,10 @@ namespace vemra::simd
 {
 
 // Lanes of doubles, floats and 32/64-bit integers as the compiler's own vector types. The
-// same source is compiled for several instruction sets (see VoiceKernel.cpp); every helper is
-// forced inline so that each copy takes the instruction set of the function it lands in.
+// same source is compiled for several instruction sets (Targets.h); every helper is forced
+// inline so that each copy takes the instruction set of the function it lands in, and no
+// copy built for one set is ever shared with code built for another.
 #define VEMRA_INLINE inline __attribute__ ((always_inline))
-
-// Whether the engine's hot code (the voice kernel, a run's per-tick work and output stage) is
-// built for AVX2 and AVX-512 beside the portable copy. Other compilers than GCC (clang builds
-// the sanitizer and fuzzing configurations, where speed does not matter) get the portable
-// copy only, and the wider paths report themselves missing.
-#if defined(__GNUC__) && ! defined(__clang__)
-#define VEMRA_WIDE_PATHS 1
-#else
-#define VEMRA_WIDE_PATHS 0
-#endif
 
 template <int N> struct Lanes;
 
@@ -49,10 +40,6 @@ template <int N> using U64 = typename Lanes<N>::u64;
 template <int N> using F32 = typename Lanes<N>::f32;
 template <int N> using I32 = typename Lanes<N>::i32;
 template <int N> using U32 = typename Lanes<N>::u32;
-
-// The instruction sets the voice kernel is built for, widest first.
-enum class Path : int { avx512, avx2, sse2 };
-constexpr int numPaths = 3;
 
 // The bit pattern of a double or of each lane, and back.
 template <typename T>

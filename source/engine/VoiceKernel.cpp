@@ -1,120 +1,81 @@
 #include "VoiceKernel.h"
 
-#include "Cutoff.h"
-#include "Envelope.h"
-#include "FastMath.h"
-#include "Pitch.h"
-#include "VoiceLevel.h"
-
-#include <immintrin.h>
+#include "VoiceKernelTargets.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // The voice kernel: every part of a voice's tick, computed for all sounding voices at once
-// in vector lanes. Each lane follows the plain formulas of one voice; the exponentials,
-// tangents and hyperbolic tangents come from FastMath.h instead of the library, and the
-// ladder's step is rearranged (same values, a few units in the last place apart) so that
-// little of it waits for the previous step. The body is written once and built
-// for three instruction sets through target options; the run-time choice picks the
-// widest one the processor has.
+// in vector lanes (VoiceKernelBody.inc). Here: which target's kernel runs.
 
 namespace vemra
 {
-namespace
+using simd::Path;
+
+VoiceKernelChoice voiceKernel (Path path, int count)
 {
-    using simd::Path;
-
-    // Each voice's white noise: a 32-bit xorshift (13, 17, 5) per step, its state mapped onto
-    // [-1, 1) by 2^-31.
-    constexpr double noiseScale = 1.0 / 2147483648.0;
-
-    template <int N> using D = simd::F64<N>;
-    template <int N> using F = simd::F32<N>;
-    template <int N> using M = simd::I64<N>;
-    template <int N> using I = simd::I32<N>;
-    template <int N> using U = simd::U32<N>;
-
-} // namespace
-
-// One copy of the kernel per instruction set, each compiled for it through GCC's target
-// options (VEMRA_WIDE_PATHS, Simd.h).
-#if VEMRA_WIDE_PATHS
-#pragma GCC push_options
-#pragma GCC target ("avx512f,avx512dq,avx512vl,avx512bw")
-namespace avx512Kernel
-{
-    constexpr simd::Path path = simd::Path::avx512;
-#include "VoiceKernelLanes.inc"
-} // namespace avx512Kernel
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target ("avx2")
-namespace avx2Kernel
-{
-    constexpr simd::Path path = simd::Path::avx2;
-#include "VoiceKernelLanes.inc"
-} // namespace avx2Kernel
-#pragma GCC pop_options
-#endif
-
-namespace sse2Kernel
-{
-    constexpr simd::Path path = simd::Path::sse2;
-#include "VoiceKernelLanes.inc"
-} // namespace sse2Kernel
-
-namespace
-{
-    using simd::Path;
-
-    constexpr VoiceKernel kernels[simd::numPaths][3] {
-#if VEMRA_WIDE_PATHS
-        { avx512Kernel::lanes2, avx512Kernel::lanes4, avx512Kernel::lanes8 },
-        { avx2Kernel::lanes2, avx2Kernel::lanes4, avx2Kernel::lanes8 },
+    static constexpr const KernelsByWidth* byPath[simd::numPaths] {
+#if defined(__x86_64__)
+        &avx512::kernels, &avx2::kernels,
 #else
-        { sse2Kernel::lanes2, sse2Kernel::lanes4, sse2Kernel::lanes8 },
-        { sse2Kernel::lanes2, sse2Kernel::lanes4, sse2Kernel::lanes8 },
+        nullptr, nullptr,
 #endif
-        { sse2Kernel::lanes2, sse2Kernel::lanes4, sse2Kernel::lanes8 },
+        &portable::kernels,
     };
-} // namespace
-
-VoiceKernelChoice voiceKernel (simd::Path path, int count)
-{
-    // Lanes wider than the registers are split by the compiler into slow pieces; the widest
-    // kernel of a path is the one that fills its registers.
-    const int widest = path == Path::avx512 ? 2 : (path == Path::avx2 ? 1 : 0);
-    const int width = std::min (count <= 2 ? 0 : (count <= 4 ? 1 : 2), widest);
-    return { kernels[(int) path][width], 2 << width };
+    // Fewer sounding voices run in narrower groups; the widest is the one that fills the
+    // target's registers.
+    const int lanes = std::min (count <= 2 ? 2 : (count <= 4 ? 4 : 8), simd::target (path).lanes);
+    return { (*byPath[(int) path])[lanes / 4], lanes };
 }
 
-bool pathSupported (simd::Path path)
+bool pathSupported (Path path)
 {
-    if (! VEMRA_WIDE_PATHS && path != Path::sse2)
-        return false;
-
+#if defined(__x86_64__)
+    __builtin_cpu_init();
     switch (path)
     {
         case Path::avx512:
-            return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
-                   && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw");
+            return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl")
+                   && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
         case Path::avx2:
-            // The kernel's hyperbolic tangent uses fused multiply-adds on this path.
             return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-        case Path::sse2:
+        case Path::portable:
         default:
             return true;
     }
+#else
+    return ! simd::target (path).x86Only;
+#endif
 }
 
-simd::Path fastestPath()
+Path fastestPath()
 {
-    for (const Path path : { Path::avx512, Path::avx2 })
-        if (pathSupported (path))
-            return path;
-    return Path::sse2;
+    for (const simd::Target& t : simd::targets)
+        if (pathSupported (t.path))
+            return t.path;
+    return Path::portable;
 }
+
+Path chosenPath (const char* request)
+{
+    if (request == nullptr || *request == '\0')
+        return fastestPath();
+    for (const simd::Target& t : simd::targets)
+        if (std::strcmp (request, t.name) == 0)
+        {
+            if (pathSupported (t.path))
+                return t.path;
+            const Path fallback = fastestPath();
+            std::fprintf (stderr, "VEMRA_SIMD=%s: this processor lacks it; using %s\n", request, simd::target (fallback).name);
+            return fallback;
+        }
+    const Path fallback = fastestPath();
+    std::fprintf (stderr, "VEMRA_SIMD=%s: not one of avx512, avx2, portable; using %s\n", request, simd::target (fallback).name);
+    return fallback;
+}
+
+Path pathFromEnvironment() { return chosenPath (std::getenv ("VEMRA_SIMD")); }
 
 } // namespace vemra

@@ -2,6 +2,7 @@
 
 #include "EngineConstants.h"
 #include "Simd.h"
+#include "Targets.h"
 #include "TriangleTable.h"
 
 #include <array>
@@ -16,8 +17,8 @@ constexpr int chunkTicks = 16;
 // The sounding voices of a run of ticks side by side, one lane each in voice order, for the
 // voice kernel: their oscillator, filter and noise state (loaded before the run and stored
 // after it), what each lane's values are computed from at each tick of the run, and what the
-// kernel returns. Lanes past the sounding count hold whatever they last held; the kernel
-// leaves them out of the sums.
+// kernel returns. Lanes past the sounding count in the kernel's last group hold copies of the
+// first lane (Engine::gatherVoices); the kernel leaves them out of the sums.
 struct VoiceLanes
 {
     using Doubles = std::array<double, numVoices>;
@@ -65,9 +66,8 @@ struct VoiceTickShared
 // tick) and adds each lane's output to the step sums, four per tick, lane by lane in order.
 using VoiceKernel = void (*) (VoiceLanes&, const VoiceTickShared* shared, const TriangleTable&, int first, int count, int ticks, double* sums);
 
-// The kernel for an instruction set and up to `count` lanes, with the number of lanes it
-// takes at once: up to 8 in AVX-512 registers, 4 in AVX2, 2 in SSE2. Fewer sounding voices
-// run in narrower registers.
+// The kernel of a target (Targets.h) for up to `count` lanes, with the number of lanes it
+// takes at once: the smallest group of 2, 4 or 8 that holds them, up to the target's lanes.
 struct VoiceKernelChoice
 {
     VoiceKernel kernel;
@@ -75,8 +75,15 @@ struct VoiceKernelChoice
 };
 VoiceKernelChoice voiceKernel (simd::Path path, int count);
 
-// Whether this processor runs a path; sse2 always.
+// Whether this processor runs a target's instructions; the portable one always.
 bool pathSupported (simd::Path path);
 simd::Path fastestPath();
+
+// The path an engine takes: the one `request` names (avx512, avx2 or portable) where the
+// processor runs it, else the fastest it runs, with one line on standard error saying so; the
+// fastest without a request. pathFromEnvironment() asks the variable VEMRA_SIMD, which lets
+// a user step around a faulty path and a benchmark compare paths through a real host.
+simd::Path chosenPath (const char* request);
+simd::Path pathFromEnvironment();
 
 } // namespace vemra

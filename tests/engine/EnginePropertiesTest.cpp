@@ -1,173 +1,17 @@
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
-#include "ReferenceEngine.h"
 #include "Spectrum.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <bit>
 #include <limits>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 using namespace engineTest;
-
-namespace
-{
-    // A second of playing that reaches every path of the engine: chords, steals of held and
-    // released voices, pitch bend and wheel, the pedal, the channel-mode messages, parameter
-    // jumps that glide, the increment limit, very low notes and a full reset. `E` is the
-    // engine or the reference; `out` receives every tick's pair.
-    template <typename E, typename Tick>
-    void playScript (E& e, Tick&& tick)
-    {
-        auto until = [&, now = 0] (int t) mutable
-        {
-            for (; now < t; ++now)
-                tick();
-        };
-        const int chord[] { 48, 55, 60, 64, 67, 72 };
-        for (int i = 0; i < 6; ++i)
-            e.noteOn (chord[i], 0.3f + 0.12f * (float) i, 0);
-        until (2000);
-        e.noteOn (76, 0.7f, 1);
-        e.noteOn (79, 0.4f, 0);
-        until (4000);
-        e.noteOn (84, 1.0f, 0);   // all keys down: the oldest goes
-        until (5000);
-        e.noteOff (55, 0);
-        e.noteOn (36, 0.9f, 0);   // takes the key that is up
-        until (6000);
-        e.bend[0] = 0.5f;
-        e.controller (0, 1, 100);
-        until (8000);
-        e.controller (0, 64, 127);
-        e.noteOff (60, 0);
-        e.noteOff (64, 0);
-        until (10000);
-        e.params[vemra::param::cutoff] = std::min (e.params[vemra::param::cutoff] * 4.0f, 20000.0f);
-        e.params[vemra::param::resonance] = 0.9f;
-        e.params[vemra::param::chorus] = 0.8f;
-        e.params[vemra::param::volume] = -3.0f;
-        e.params[vemra::param::lfo] = 0.5f;
-        until (12000);
-        e.noteOn (60, 0.2f, 0);
-        until (14000);
-        e.controller (0, 64, 0);
-        until (16000);
-        e.bend[0] = -1.0f;
-        e.controller (1, 123, 0);
-        until (20000);
-        e.controller (0, 121, 0);
-        until (24000);
-        e.controller (0, 123, 0);
-        e.params[vemra::param::drive] = 0.7f;
-        until (30000);
-        e.params[vemra::param::octave] = 0.0f;
-        e.params[vemra::param::bend] = 24.0f;
-        e.bend[2] = 1.0f;
-        e.noteOn (127, 1.0f, 2);
-        until (32000);
-        e.controller (2, 120, 0);
-        until (34000);
-        e.noteOn (0, 1.0f, 3);
-        e.noteOn (1, 0.5f, 3);
-        until (34100);
-        e.noteOff (0, 3);
-        e.noteOff (1, 3);
-        until (40000);
-        e.allSoundOff();
-        e.noteOn (69, 0.8f, 0);
-        until (48000);
-    }
-
-    std::vector<float> renderScript (vemra::Engine& engine)
-    {
-        std::vector<float> out;
-        playScript (engine, [&] { const auto s = engine.tick(); out.push_back (s.left); out.push_back (s.right); });
-        return out;
-    }
-
-    std::vector<float> renderScript (reference::Engine& engine)
-    {
-        std::vector<float> out;
-        playScript (engine, [&] { const auto s = engine.tick(); out.push_back (s[0]); out.push_back (s[1]); });
-        return out;
-    }
-
-    std::vector<float> renderReference (const Params& params, double rate)
-    {
-        reference::Engine ref;
-        ref.params = params;
-        ref.prepare (rate);
-        return renderScript (ref);
-    }
-} // namespace
-
-TEST (Engine, MatchesThePlainReferenceForEveryFactoryProgramRateAndInstructionSet)
-{
-    // The engine computes its voices side by side in vector lanes, with its own exponentials
-    // and tangents, reciprocals in the filter and a folded decimator sum; all of it must stay
-    // far below what a float output can show. Every instruction set this machine runs is
-    // held to the reference, not only the one chosen at run time.
-    // One engine per case first plays the opening chord at another rate and is prepared
-    // again: nothing it keeps between ticks may carry the old rate over.
-    constexpr double tolerance = 1.0e-5;
-    std::vector<vemra::simd::Path> paths { vemra::fastestPath() };
-    for (const auto path : { vemra::simd::Path::avx512, vemra::simd::Path::avx2, vemra::simd::Path::sse2 })
-        if (vemra::pathSupported (path) && path != paths[0])
-            paths.push_back (path);
-    ASSERT_FALSE (paths.empty());
-
-    // Every factory program, and the resonant one at full resonance, just below the ladder's
-    // self-oscillation, where a rounding difference inside the filter rings longest.
-    std::vector<std::pair<std::string, Params>> programs;
-    for (const auto& preset : vemra::presets())
-        programs.emplace_back (preset.name, preset.values);
-    programs.emplace_back ("Resonant Sweep at full resonance", vemra::presets()[7].values);
-    programs.back().second[param::resonance] = 1.0f;
-
-    for (const auto& [name, values] : programs)
-        for (const double rate : { 44100.0, 48000.0, 96000.0 })
-        {
-            const auto expected = renderReference (values, rate);
-            // The run-time choice (the first) at every rate, the others at 48 kHz.
-            for (std::size_t p = 0; p < (rate == 48000.0 ? paths.size() : 1); ++p)
-            {
-                SCOPED_TRACE (testing::Message() << name << " at " << rate << " on path " << (int) paths[p]);
-                auto engine = std::make_unique<vemra::Engine>();
-                engine->useSimdPath (paths[p]);
-                ASSERT_EQ (engine->simdPath(), paths[p]);
-                engine->params = values;
-                const bool preparedBefore = p == 0;
-                if (preparedBefore)
-                {
-                    engine->prepare (rate == 96000.0 ? 44100.0 : 96000.0);
-                    for (int note : { 48, 55, 60, 64, 67, 72 })
-                        engine->noteOn (note, 0.8f, 0);
-                    render (*engine, 2000);
-                }
-                engine->prepare (rate);
-                const auto got = renderScript (*engine);
-                ASSERT_EQ (got.size(), expected.size());
-                double largest = 0.0, worst = 0.0;
-                for (std::size_t i = 0; i < got.size(); ++i)
-                {
-                    ASSERT_TRUE (std::isfinite (got[i]));
-                    ASSERT_NEAR (got[i], expected[i], tolerance) << "sample " << i / 2 << (i % 2 == 0 ? " left" : " right");
-                    largest = std::max (largest, (double) std::abs (got[i]));
-                    worst = std::max (worst, (double) std::abs (got[i] - expected[i]));
-                }
-                EXPECT_GT (largest, 0.01) << "the program sounds";
-                // In practice the two differ by a float rounding step at most.
-                EXPECT_LE (worst, 2.4e-7);
-            }
-        }
-}
 
 TEST (Engine, SkippedSilenceIsBitIdenticalToTheFullTicks)
 {

@@ -1,4 +1,5 @@
 #include "FastMath.h"
+#include "VoiceKernel.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,26 @@ namespace
         }
         return worst;
     }
+
+    // The ladder's prewarped cutoff comes from the sine and cosine together.
+    template <typename Ar, typename T>
+    T tanOf (T z)
+    {
+        T sine, cosine;
+        fm::sinCosSmall<Ar> (z, sine, cosine);
+        return sine / cosine;
+    }
+
+    // Fused multiply-adds lane by lane through the standard library, which rounds each once
+    // as the instructions do: the fused forms' accuracy, on any processor.
+    struct FusedByLane
+    {
+        template <typename F>
+        static Pair each (Pair a, Pair b, Pair c, F f) { return Pair { f (a[0], b[0], c[0]), f (a[1], b[1], c[1]) }; }
+        static Pair mulAdd (Pair a, Pair b, Pair c) { return each (a, b, c, [] (double x, double y, double z) { return std::fma (x, y, z); }); }
+        static Pair mulSub (Pair a, Pair b, Pair c) { return each (a, b, c, [] (double x, double y, double z) { return std::fma (x, y, -z); }); }
+        static Pair negMulAdd (Pair a, Pair b, Pair c) { return each (a, b, c, [] (double x, double y, double z) { return std::fma (-x, y, z); }); }
+    };
 } // namespace
 
 TEST (FastMath, MatchesTheStandardLibraryOverTheRangesTheEngineUses)
@@ -42,12 +63,11 @@ TEST (FastMath, MatchesTheStandardLibraryOverTheRangesTheEngineUses)
         { "exp wide", -40.0, 40.0, 0.0, worstError (-40.0, 40.0, 0.0, [] (auto x) { return fm::exp (x); }, [] (double x) { return std::exp (x); }) },
         // Pitch and cutoff: octaves within about +-20.
         { "exp2", -25.0, 25.0, 0.0, worstError (-25.0, 25.0, 0.0, [] (auto x) { return fm::exp2 (x); }, [] (double x) { return std::exp2 (x); }) },
-        { "expm1", -1.0, 1.0, 0.0, worstError (-1.0, 1.0, 0.0, [] (auto x) { return fm::expm1 (x); }, [] (double x) { return std::expm1 (x); }) },
         // The saturators: any argument; tiny ones keep their relative accuracy.
         { "tanh", -30.0, 30.0, 0.0, worstError (-30.0, 30.0, 0.0, [] (auto x) { return fm::tanh (x); }, [] (double x) { return std::tanh (x); }) },
         { "tanh small", -1.0e-6, 1.0e-6, 0.0, worstError (-1.0e-6, 1.0e-6, 0.0, [] (auto x) { return fm::tanh (x); }, [] (double x) { return std::tanh (x); }) },
         // The prewarped cutoff: pi * cutoff / step rate up to a quarter of pi times 0.43.
-        { "tan", 1.0e-5, 0.34, 0.0, worstError (1.0e-5, 0.34, 0.0, [] (auto x) { return fm::tanSmall (x); }, [] (double x) { return std::tan (x); }) },
+        { "tan", 1.0e-5, 0.34, 0.0, worstError (1.0e-5, 0.34, 0.0, [] (auto x) { return tanOf<fm::Plain> (x); }, [] (double x) { return std::tan (x); }) },
     };
     for (const Case& c : cases)
         EXPECT_LT (c.worst, bound) << c.what << " on [" << c.from << ", " << c.to << "]";
@@ -70,9 +90,7 @@ TEST (FastMath, MatchesTheStandardLibraryOverTheRangesTheEngineUses)
 
 TEST (FastMath, FusedMultiplyAddFormsMatchTheStandardLibraryToo)
 {
-    // The voice kernel's AVX2 and AVX-512 copies take the forms with fused multiply-adds.
-    if (! __builtin_cpu_supports ("fma"))
-        GTEST_SKIP() << "no fused multiply-add on this processor";
+    // The voice kernel's copies for instruction sets with fused multiply-adds take these forms.
     constexpr double bound = 1.0e-14;
     auto worst = [] (double from, double to, auto fast, auto exact)
     {
@@ -90,12 +108,12 @@ TEST (FastMath, FusedMultiplyAddFormsMatchTheStandardLibraryToo)
         }
         return w;
     };
-    EXPECT_LT (worst (-40.0, 40.0, [] (Pair x) { return fm::exp<true> (x); }, [] (double x) { return std::exp (x); }), bound) << "exp";
-    EXPECT_LT (worst (-25.0, 25.0, [] (Pair x) { return fm::exp2<true> (x); }, [] (double x) { return std::exp2 (x); }), bound) << "exp2";
-    EXPECT_LT (worst (-30.0, 30.0, [] (Pair x) { return fm::tanh<true> (x); }, [] (double x) { return std::tanh (x); }), bound) << "tanh";
-    EXPECT_LT (worst (-1.0e-6, 1.0e-6, [] (Pair x) { return fm::tanh<true> (x); }, [] (double x) { return std::tanh (x); }), bound) << "tanh small";
-    EXPECT_LT (worst (1.0e-5, 0.34, [] (Pair x) { return fm::tanSmall<true> (x); }, [] (double x) { return std::tan (x); }), bound) << "tan";
-    const Pair edges = fm::tanh<true> (Pair { -0.0, 1000.0 });
+    EXPECT_LT (worst (-40.0, 40.0, [] (Pair x) { return fm::exp<FusedByLane> (x); }, [] (double x) { return std::exp (x); }), bound) << "exp";
+    EXPECT_LT (worst (-25.0, 25.0, [] (Pair x) { return fm::exp2<FusedByLane> (x); }, [] (double x) { return std::exp2 (x); }), bound) << "exp2";
+    EXPECT_LT (worst (-30.0, 30.0, [] (Pair x) { return fm::tanh<FusedByLane> (x); }, [] (double x) { return std::tanh (x); }), bound) << "tanh";
+    EXPECT_LT (worst (-1.0e-6, 1.0e-6, [] (Pair x) { return fm::tanh<FusedByLane> (x); }, [] (double x) { return std::tanh (x); }), bound) << "tanh small";
+    EXPECT_LT (worst (1.0e-5, 0.34, [] (Pair x) { return tanOf<FusedByLane> (x); }, [] (double x) { return std::tan (x); }), bound) << "tan";
+    const Pair edges = fm::tanh<FusedByLane> (Pair { -0.0, 1000.0 });
     EXPECT_TRUE (std::signbit (edges[0]) && edges[0] == 0.0);
     EXPECT_EQ (edges[1], 1.0);
 }
@@ -111,26 +129,23 @@ TEST (FastMath, TanhKeepsSignsZerosLimitsAndNotANumber)
     EXPECT_EQ (fm::tanh (5.0e-324), 5.0e-324);
 }
 
-#if VEMRA_WIDE_PATHS
+#if defined(__x86_64__)
+// The voice kernel's AVX-512 saturator (LanesX86.inc) through lanes of n, for arguments given
+// unscaled; built for AVX-512 in a file of its own.
+void avx512SaturatorLanes (int n, const double* x, double* out);
+
 namespace
 {
-    // The voice kernel's AVX-512 tangent through lanes of N, for arguments given unscaled.
     template <int N>
-    __attribute__ ((target ("avx512f,avx512dq,avx512vl,avx512bw"), noinline)) void tanhOfScaledLanes (const double* x, double* out)
-    {
-        vemra::simd::F64<N> lanes;
-        std::memcpy (&lanes, x, sizeof lanes);
-        lanes = fm::tanhOfScaled<N> (lanes * fm::tanhArgumentScale);
-        std::memcpy (out, &lanes, sizeof lanes);
-    }
+    void saturatorLanes (const double* x, double* out) { avx512SaturatorLanes (N, x, out); }
 } // namespace
 
 TEST (FastMath, TheAvx512TanhMatchesTheStandardLibraryInEveryWidth)
 {
-    if (! __builtin_cpu_supports ("avx512f") || ! __builtin_cpu_supports ("avx512dq") || ! __builtin_cpu_supports ("avx512vl"))
-        GTEST_SKIP() << "no AVX-512 on this processor";
+    if (! vemra::pathSupported (vemra::simd::Path::avx512))
+        GTEST_SKIP() << "the avx512 path: this processor lacks its instructions";
     struct Width { void (*lanes) (const double*, double*); int n; };
-    const Width widths[] { { tanhOfScaledLanes<2>, 2 }, { tanhOfScaledLanes<4>, 4 }, { tanhOfScaledLanes<8>, 8 } };
+    const Width widths[] { { saturatorLanes<2>, 2 }, { saturatorLanes<4>, 4 }, { saturatorLanes<8>, 8 } };
     // Each lane of a call takes a different point, so a lane that read another's table entry
     // or scale would show.
     auto worst = [&] (double from, double to)
@@ -159,7 +174,7 @@ TEST (FastMath, TheAvx512TanhMatchesTheStandardLibraryInEveryWidth)
     // Far past the clamp of the scale, finite arguments still give +-1; not-a-number stays.
     const double edges[8] { 25.0, -25.0, 1.0e10, -1.0e10, 1.0e300, -1.0e300, 0.0, std::nan ("") };
     double got[8];
-    tanhOfScaledLanes<8> (edges, got);
+    saturatorLanes<8> (edges, got);
     EXPECT_EQ (got[0], 1.0);
     EXPECT_EQ (got[1], -1.0);
     EXPECT_EQ (got[2], 1.0);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <string>
 
 using namespace engineTest;
 
@@ -173,4 +174,60 @@ TEST (Ladder, EnvelopeOpensTheCutoffByUpToEightOctaves)
         const auto reference = render (*direct, 57600);
         EXPECT_NEAR (withVelocity / testSupport::amplitudeAt (reference.left, expectHz, 48000.0, 9600, 48000), 1.0, 1.0e-3);
     }
+}
+
+TEST (Ladder, AtFullResonanceItRingsAtTheCutoffAndDecays)
+{
+    // Noise excites the filter, then stops: what is left is the ladder's own ringing, which
+    // at full resonance is its nearest pair of poles. For four trapezoidal one-poles (g the
+    // prewarped tan per step) in a loop of gain k, those satisfy (1 + g) - (1 - g) / z =
+    // c g (1 + 1 / z) for c a fourth root of -k: the pole z = (1 - g + c g) / (1 + g - c g)
+    // nearest the unit circle gives the ring's frequency (its angle) and its decay per step
+    // (its radius). Below self-oscillation the radius is under 1, so the ringing dies away.
+    constexpr double pi = std::numbers::pi;
+    for (const double rate : { 44100.0, 96000.0 })
+        for (const double cutoff : { 250.0, 1000.0, 4000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << cutoff << " Hz at " << rate);
+            Params p = testTone (param::noise, 0.02f);   // quiet: the saturator stays linear
+            p[param::cutoff] = (float) cutoff;
+            p[param::resonance] = 1.0f;
+            p[param::lfo] = 0.0f;
+            auto engine = preparedEngine (p, rate);
+            engine->noteOn (60, 1.0f, 0);
+            render (*engine, (int) (0.1 * rate));
+            engine->params[param::noise] = engine->smoothed[param::noise] = 0.0f;
+            const auto ring = render (*engine, (int) (2.0 * rate)).left;
+
+            const double stepRate = 4.0 * rate;
+            const double g = std::tan (pi * cutoff / stepRate);
+            std::complex<double> pole;
+            for (int m = 0; m < 4; ++m)
+            {
+                const auto c = std::polar (std::pow (3.95, 0.25), pi / 4.0 + m * pi / 2.0);
+                const auto z = (1.0 - g + c * g) / (1.0 + g - c * g);
+                if (std::abs (z) > std::abs (pole))
+                    pole = z;
+            }
+            const double ringHz = std::abs (std::arg (pole)) * stepRate / (2.0 * pi);
+            EXPECT_NEAR (ringHz / cutoff, 1.0, 0.01) << "rings at the cutoff";
+
+            // Windows of whole periods, the first after the other poles have died away.
+            const auto period = rate / ringHz;
+            const auto length = (std::size_t) std::lround (std::ceil (0.02 * rate / period) * period);
+            auto rms = [&] (std::size_t start)
+            {
+                double sum = 0.0;
+                for (std::size_t i = start; i < start + length; ++i)
+                    sum += (double) ring[i] * ring[i];
+                return std::sqrt (sum / (double) length);
+            };
+            const auto early = (std::size_t) (0.01 * rate), late = early + 4 * length;
+            const double first = rms (early), second = rms (late);
+            ASSERT_GT (first, 1.0e-4) << "it rings";
+            EXPECT_NEAR (testSupport::zeroCrossingHz (ring, rate, early, late), ringHz, ringHz * 2.0e-3);
+            const double decayPerTick = std::log (second / first) / (double) (late - early);
+            EXPECT_NEAR (decayPerTick / (4.0 * std::log (std::abs (pole))), 1.0, 0.05) << "decays as its poles do";
+            EXPECT_LT (std::abs (ring.back()), 1.0e-3 * first) << "dies away";
+        }
 }
