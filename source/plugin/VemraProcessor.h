@@ -5,6 +5,7 @@
 
 #include "Engine.h"
 #include "ParamSpecs.h"
+#include "PresetSession.h"
 
 #include <array>
 #include <atomic>
@@ -52,6 +53,13 @@ public:
 
     void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
+    // A factory program's values, or any values in the rows' own units, handed to the parameters
+    // (and through them to the host and the engine) as a program change hands them; message
+    // thread or the host's. Neither records a step of the history: setCurrentProgram and the
+    // preset session do.
+    void loadProgram (int index);
+    void loadValues (const std::array<float, vemra::numParams>& values);
+
     juce::AudioProcessorValueTreeState parameterTree;
     juce::MidiKeyboardState keyboardState;
     std::atomic<int> currentProgram { 0 };
@@ -63,6 +71,9 @@ public:
     std::atomic<bool> stateRestored { false };
     vemra::Engine engine;
     std::array<std::atomic<float>*, vemra::numParams> rawValues {};
+
+    // The user's presets, the loaded sound's name, the undo history and the compare slots.
+    PresetSession presetSession { *this, vemra::PresetLibrary::defaultFolder() };
 
 private:
     // Hands the current values to the engine once per block: each atomic is loaded once,
