@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "TemporaryFolder.h"
+
 // Components, attachments and the editor's timer need JUCE's message manager. Everything is
 // painted into images, so no display is needed.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    TemporaryDataHome presetsOfThisRun;
     testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }
