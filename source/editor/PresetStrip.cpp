@@ -101,10 +101,14 @@ void PresetStrip::refresh()
     else if (const auto* e = currentEntry())
         id = firstUserId + (int) (e - entries.data());
 
+    // Called at every tick of the editor's timer: only a difference is drawn.
     if (id != 0 && ! changed)
-        box.setSelectedId (id, juce::dontSendNotification);
-    else
-        box.setText (origin.name + (changed ? " *" : ""), juce::dontSendNotification);
+    {
+        if (box.getSelectedId() != id)
+            box.setSelectedId (id, juce::dontSendNotification);
+    }
+    else if (const auto text = origin.name + (changed ? " *" : ""); box.getSelectedId() != 0 || box.getText() != text)
+        box.setText (text, juce::dontSendNotification);
 
     undoButton.setEnabled (session.canUndo());
     redoButton.setEnabled (session.canRedo());
@@ -236,6 +240,8 @@ void PresetStrip::askToSave (const juce::String& suggestedName, const juce::Stri
         if (result == 1)
             safe->save (name, category, false);
     }), false);
+    // Typing goes straight into the name.
+    dialog->getTextEditor ("name")->grabKeyboardFocus();
 }
 
 void PresetStrip::save (const juce::String& name, const juce::String& category, bool overwrite)
@@ -281,6 +287,7 @@ void PresetStrip::askToRename()
             safe->tell (outcome.message);
         safe->fillList();
     }), false);
+    dialog->getTextEditor ("name")->grabKeyboardFocus();
 }
 
 void PresetStrip::askToDelete()
