@@ -63,6 +63,13 @@ namespace
 
         juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
 
+        juce::MemoryBlock bytesOf (const char* name) const
+        {
+            juce::MemoryBlock bytes;
+            folder.getChildFile (name).loadFileAsData (bytes);
+            return bytes;
+        }
+
         juce::String bundle() const { return hostTest::builtBundle().getFullPathName(); }
 
         juce::File folder, phrase;
@@ -282,4 +289,51 @@ TEST_F (RenderTool, SavesListsAndRendersUserPresets)
     EXPECT_TRUE (refused.errors.contains ("is a file")) << refused.errors;
     EXPECT_EQ (blocked.getChildFile ("vemra-duru/presets").loadFileAsString(), "in the way");
     unsetenv ("XDG_DATA_HOME");
+}
+
+TEST_F (RenderTool, EachFormatRestoresTheStatesItSavesAndRefusesTheOtherFormats)
+{
+    struct Format { const char* name; juce::String bundle; const char* otherName; };
+    const Format formats[] = { { "VST3", bundle(), "LV2" }, { "LV2", juce::File (VEMRA_LV2_BUNDLE).getFullPathName(), "VST3" } };
+    const auto mid = phrase.getFullPathName();
+
+    for (const auto& format : formats)
+    {
+        SCOPED_TRACE (format.name);
+        const auto state = path ("saved.state");
+        const auto saving = runTool ({ "--plugin", format.bundle, "--program", "9", "--set", "cutoff=900", "--set", "resonance=0.6",
+                                       "--save-state", state, "--tail", "0.5", mid, path ("saving.wav") });
+        ASSERT_EQ (saving.status, 0) << saving.errors;
+        const auto restoring = runTool ({ "--plugin", format.bundle, "--state", state, "--tail", "0.5", mid, path ("restoring.wav") });
+        ASSERT_EQ (restoring.status, 0) << restoring.errors;
+        EXPECT_GT (bytesOf ("saving.wav").getSize(), 1000u);
+        EXPECT_TRUE (bytesOf ("saving.wav") == bytesOf ("restoring.wav"));
+
+        const auto other = format.bundle == bundle() ? formats[1].bundle : bundle();
+        const auto refused = runTool ({ "--plugin", other, "--state", state, mid, path ("refused.wav") });
+        EXPECT_EQ (refused.status, 1);
+        EXPECT_TRUE (refused.errors.contains (juce::String ("is a state saved from the ") + format.name + " bundle; this is the "
+                                              + format.otherName + " bundle"))
+            << refused.errors;
+        EXPECT_FALSE (folder.getChildFile ("refused.wav").exists());
+        for (const auto* name : { "saving.wav", "restoring.wav", "saved.state" })
+            folder.getChildFile (name).deleteFile();
+    }
+}
+
+// An LV2 state as the tool of version 1.0.3 wrote it, from program 9 with cutoff=900 and
+// resonance=0.6: it opens with the sound it was saved with.
+TEST_F (RenderTool, RestoresAnLv2StateOfAnEarlierVersion)
+{
+    const auto lv2 = juce::File (VEMRA_LV2_BUNDLE).getFullPathName();
+    const auto mid = phrase.getFullPathName();
+    const auto stored = juce::File (VEMRA_TEST_DATA).getChildFile ("program9-cutoff900-resonance0.6.lv2.state").getFullPathName();
+
+    const auto restoring = runTool ({ "--plugin", lv2, "--state", stored, "--tail", "0.5", mid, path ("restoring.wav") });
+    ASSERT_EQ (restoring.status, 0) << restoring.errors;
+    const auto direct = runTool ({ "--plugin", lv2, "--program", "9", "--set", "cutoff=900", "--set", "resonance=0.6",
+                                   "--tail", "0.5", mid, path ("direct.wav") });
+    ASSERT_EQ (direct.status, 0) << direct.errors;
+    EXPECT_GT (bytesOf ("direct.wav").getSize(), 1000u);
+    EXPECT_TRUE (bytesOf ("restoring.wav") == bytesOf ("direct.wav"));
 }

@@ -1,6 +1,7 @@
 #include "Renderer.h"
 #include "PluginHost.h"
 #include "PresetOptions.h"
+#include "StateFile.h"
 
 #include "ParamSpecs.h"
 
@@ -70,14 +71,15 @@ namespace
         // What --save-state writes: for a VST3 bundle the host's framing of the component's and
         // the controller's states, for an LV2 bundle the state as a Turtle document.
         const bool lv2 = isLv2 (instance);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-        const bool vst3State = xml != nullptr && xml->hasTagName ("VST3PluginState");
-        const bool lv2State = ! vst3State && data.toString().contains ("<http://lv2plug.in/ns/ext/state#");
-        if (! vst3State && ! lv2State)
+        const auto kind = identifySavedState (data);
+        if (kind.format == SavedStateKind::Format::none)
             return file.getFullPathName() + " is not a saved plug-in state";
-        if (vst3State == lv2)
+        if ((kind.format == SavedStateKind::Format::lv2) != lv2)
             return file.getFullPathName() + " is a state saved from the " + (lv2 ? "VST3" : "LV2")
                    + " bundle; this is the " + (lv2 ? "LV2" : "VST3") + " bundle";
+        if (lv2 && kind.lv2Plugin != instance.getPluginDescription().fileOrIdentifier)
+            return file.getFullPathName() + " is a state of the LV2 plug-in <" + kind.lv2Plugin + ">, not of <"
+                   + instance.getPluginDescription().fileOrIdentifier + ">";
 
         instance.setStateInformation (data.getData(), (int) data.getSize());
         return {};
