@@ -86,23 +86,17 @@ juce::String writeFileAtomically (const juce::File& target, std::string_view byt
     return {};
 }
 
-int removeStaleTemporaries (const juce::File& folder)
+bool removeIfStaleTemporary (const juce::File& file)
 {
-    int removed = 0;
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-    {
-        const auto name = file.getFileName();
-        if (! isTemporaryName (name))
-            continue;
+    const auto name = file.getFileName();
+    if (! isTemporaryName (name))
+        return false;
 
-        // A write of this process or of one still running may be under way; only a temporary
-        // of a process that is gone is left over. (This process writes from one thread, and
-        // never while it looks for leftovers.)
-        const int writer = name.fromLastOccurrenceOf (temporaryMarker, false, false).getIntValue();
-        const bool writerGone = writer <= 0 || writer == (int) ::getpid() || (::kill (writer, 0) != 0 && errno == ESRCH);
-        if (writerGone && file.deleteFile())
-            ++removed;
-    }
-    return removed;
+    // A write of this process or of one still running may be under way; only a temporary
+    // of a process that is gone is left over. (This process writes from one thread, and
+    // never while it looks for leftovers.)
+    const int writer = name.fromLastOccurrenceOf (temporaryMarker, false, false).getIntValue();
+    const bool writerGone = writer <= 0 || writer == (int) ::getpid() || (::kill (writer, 0) != 0 && errno == ESRCH);
+    return writerGone && file.deleteFile();
 }
 }

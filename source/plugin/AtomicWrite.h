@@ -15,7 +15,7 @@ namespace vemra
     // True for the name of such a temporary file.
     bool isTemporaryName (const juce::String& fileName);
 
-    // Removes the temporaries in `folder` that a process which is no longer running (one that
-    // crashed or lost its power mid-write) left behind. Returns how many it removed.
-    int removeStaleTemporaries (const juce::File& folder);
+    // Removes `file` if it is a temporary that a process which is no longer running (one that
+    // crashed or lost its power mid-write) left behind. Returns whether it did.
+    bool removeIfStaleTemporary (const juce::File& file);
 }

@@ -23,11 +23,15 @@ namespace
 
     void addPresets (const juce::File& folder, const juce::String& category, std::vector<PresetEntry>& entries)
     {
-        removeStaleTemporaries (folder);
-        auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
-        for (const auto& file : files)
+        // One pass over the folder finds the presets and clears what crashed writes left.
+        for (const auto& item : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        {
+            const auto& file = item.getFile();
             if (isPresetFile (file))
                 entries.push_back ({ file.getFileNameWithoutExtension(), category, file });
+            else
+                removeIfStaleTemporary (file);
+        }
     }
 
     // The file a preset of this name and category has, and whether an existing one differs
