@@ -56,7 +56,7 @@ test: build
 BENCH_ENGINE_ONLY ?= OFF
 BENCH_PACKAGES := $(if $(filter ON,$(BENCH_ENGINE_ONLY)),,synthv1-lv2)
 BENCH_ARGS ?= --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
-BENCH_TARGETS := vemra_bench $(if $(filter ON,$(BENCH_ENGINE_ONLY)),,vemra_host_bench)
+BENCH_TARGETS := vemra_bench $(if $(filter ON,$(BENCH_ENGINE_ONLY)),,vemra_host_bench vemra_preset_bench)
 
 bench: deps
 	$(if $(BENCH_PACKAGES),@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)")
@@ -64,6 +64,7 @@ bench: deps
 	cmake --build $(BUILD_DIR)-bench --parallel $(JOBS) --target $(BENCH_TARGETS)
 	$(BUILD_DIR)-bench/bench/vemra_bench $(BENCH_ARGS)
 	$(if $(filter ON,$(BENCH_ENGINE_ONLY)),,$(BUILD_DIR)-bench/bench/host/vemra_host_bench $(BENCH_ARGS))
+	$(if $(filter ON,$(BENCH_ENGINE_ONLY)),,$(BUILD_DIR)-bench/bench/vemra_preset_bench $(BENCH_ARGS))
 
 # The sanitizer configurations, each in a build directory of its own and built by clang:
 # AddressSanitizer with UndefinedBehaviorSanitizer (which also builds the fuzzers) and

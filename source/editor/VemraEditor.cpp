@@ -202,12 +202,9 @@ void VemraEditor::setUpSelectors()
 
 void VemraEditor::setUpProgramControls()
 {
-    for (int i = 0; i < processor.getNumPrograms(); ++i)
-        programBox.addItem (processor.getProgramName (i), i + 1);
-    programBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
-    programBox.onChange = [this] { processor.setCurrentProgram (programBox.getSelectedId() - 1); };
-
+    // The preset strip fills the program box and answers its choices.
     addAndMakeVisible (programBox);
+    addAndMakeVisible (presetStrip);
     addAndMakeVisible (previousButton);
     addAndMakeVisible (nextButton);
     addAndMakeVisible (panicButton);
@@ -320,9 +317,23 @@ void VemraEditor::select (int parameter, int value)
 
 void VemraEditor::stepProgram (int step)
 {
-    const int count = processor.getNumPrograms();
-    processor.setCurrentProgram ((processor.getCurrentProgram() + count + step) % count);
+    presetStrip.step (step);
     showSelectorsAndProgram();
+}
+
+bool VemraEditor::keyPressed (const juce::KeyPress& key)
+{
+    return presetStrip.handleKey (key);
+}
+
+bool VemraEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return presetStrip.isInterestedInFileDrag (files);
+}
+
+void VemraEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    presetStrip.filesDropped (files, x, y);
 }
 
 void VemraEditor::resized()
@@ -355,9 +366,10 @@ void VemraEditor::resized()
         selector.button->setBounds (scaled (b.getX(), b.getY() + top, b.getWidth(), b.getHeight(), s));
     }
 
-    programBox.setBounds (scaled (294, 8, 300, 28, s));
-    previousButton.setBounds (scaled (604, 8, 30, 28, s));
-    nextButton.setBounds (scaled (641, 8, 30, 28, s));
+    programBox.setBounds (scaled (294, 8, 226, 28, s));
+    previousButton.setBounds (scaled (526, 8, 28, 28, s));
+    nextButton.setBounds (scaled (558, 8, 28, 28, s));
+    presetStrip.setBounds (scaled (594, 8, 197, 28, s));
     tuneMidiButton.setBounds (scaled (797, 8, 112, 28, s));
     panicButton.setBounds (scaled (920, 8, 62, 28, s));
 
@@ -464,7 +476,7 @@ void VemraEditor::paint (juce::Graphics& g)
 
 void VemraEditor::showSelectorsAndProgram()
 {
-    programBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
+    presetStrip.refresh();
 
     for (auto& selector : selectors)
         selector.button->setToggleState ((int) sliders[(size_t) selector.parameter].getValue() == selector.value,

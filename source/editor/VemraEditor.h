@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TunePage.h"
+#include "PresetStrip.h"
 #include "VemraKeyboard.h"
 #include "VemraLook.h"
 #include "VemraSlider.h"
@@ -26,6 +27,7 @@
 // back to full rate at once, as the keyboard reports notes without polling. The tooltip window,
 // which polls the mouse, exists only while the mouse is over a control that has a tooltip.
 class VemraEditor : public juce::AudioProcessorEditor,
+                    public juce::FileDragAndDropTarget,
                     private juce::Timer
 {
 public:
@@ -34,6 +36,11 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // Ctrl+Z and Ctrl+Shift+Z undo and redo; preset files dropped anywhere on the window are imported.
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     // The mouse entering or leaving the editor or any of its children: the tooltip window is
     // made when the mouse comes onto a control with a tooltip and goes when it leaves it.
@@ -79,9 +86,10 @@ private:
     std::array<VemraSlider, vemra::numParams> sliders;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, vemra::numParams> attachments;
     std::vector<Selector> selectors;
-    juce::ComboBox programBox { juce::String() };
+    PresetBox programBox;
     juce::TextButton previousButton { "<" };
     juce::TextButton nextButton { ">" };
+    PresetStrip presetStrip { processor, programBox };
     juce::TextButton panicButton { "Panic" };
     juce::TextButton tuneMidiButton { "Tune / MIDI" };
     VemraKeyboard keyboard;

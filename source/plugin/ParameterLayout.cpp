@@ -1,4 +1,5 @@
 #include "VemraProcessor.h"
+#include "ParameterRange.h"
 
 juce::AudioProcessorValueTreeState::ParameterLayout VemraProcessor::layout()
 {
@@ -9,13 +10,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout VemraProcessor::layout()
         if (! spec.exposed)
             continue;
 
-        juce::NormalisableRange<float> range (spec.minValue, spec.maxValue, spec.interval, 1.0f, false);
-        if (spec.skewCentre > 0.0f)
-            range.setSkewForCentre (spec.skewCentre);
-
         parameters.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { spec.id, 1 },
                                                                      spec.name,
-                                                                     range,
+                                                                     vemra::parameterRange (spec),
                                                                      spec.defaultValue,
                                                                      juce::AudioParameterFloatAttributes().withLabel (spec.label)));
     }

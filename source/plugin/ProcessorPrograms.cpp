@@ -26,9 +26,18 @@ void VemraProcessor::setCurrentProgram (int index)
     if ((unsigned int) index >= (unsigned int) getNumPrograms())
         return;
 
-    currentProgram.store (index);
+    // The session records a change made on the message thread as a step of the history.
+    presetSession.selectProgram (index);
+}
 
-    const auto& preset = vemra::presets()[(std::size_t) index];
+void VemraProcessor::loadProgram (int index)
+{
+    currentProgram.store (index);
+    loadValues (vemra::presets()[(std::size_t) index].values);
+}
+
+void VemraProcessor::loadValues (const std::array<float, vemra::numParams>& values)
+{
     auto* host = hostOnThisThread();
     for (std::size_t row = 0; row < vemra::numParams; ++row)
     {
@@ -36,7 +45,7 @@ void VemraProcessor::setCurrentProgram (int index)
         if (parameter == nullptr)
             continue;
 
-        const float value = parameter->convertTo0to1 (preset.values[row]);
+        const float value = parameter->convertTo0to1 (values[row]);
         if (host != nullptr)
         {
             host->performEdit (vst3ParamId (vemra::specs[row].id), value);

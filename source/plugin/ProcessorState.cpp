@@ -2,7 +2,6 @@
 #include "PlayingState.h"
 #include "StateReader.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -10,40 +9,10 @@
 
 namespace
 {
-    // The number at the start of a stored value, read as JUCE's writer wrote it and as leniently
-    // as its reader read it (leading blanks, a plus sign, text after the number), but without its
-    // text-to-number code, whose exponent overflows on a long run of digits. A number too large
-    // for a double becomes an infinity of its sign; text that starts with no number gives none.
-    std::optional<double> leadingNumber (const juce::String& stored)
-    {
-        const std::string text = stored.toStdString();
-        const char* first = text.data();
-        const char* const last = first + text.size();
-        while (first != last && juce::CharacterFunctions::isWhitespace (*first))
-            ++first;
-        if (first != last && *first == '+')
-            ++first;
-
-        double value = 0.0;
-        const auto [end, error] = std::from_chars (first, last, value);
-        if (end == first)
-            return std::nullopt;
-        if (error == std::errc::result_out_of_range)
-        {
-            // from_chars leaves the value alone; which way the number went is in its exponent.
-            const std::string_view number (first, (std::size_t) (end - first));
-            const auto exponent = number.find_first_of ("eE");
-            const bool tiny = exponent != std::string_view::npos && number.substr (exponent + 1, 1) == "-";
-            const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-            return number.front() == '-' ? -magnitude : magnitude;
-        }
-        return value;
-    }
-
     // The program number as a whole number at the start of the text, else 0.
     int storedProgram (const juce::var& stored, int numPrograms)
     {
-        const auto number = leadingNumber (stored.toString());
+        const auto number = vemra::storedNumber (stored.toString());
         if (! number || std::isnan (*number))
             return 0;
         return (int) juce::jlimit (0.0, (double) (numPrograms - 1), std::trunc (*number));
@@ -63,6 +32,7 @@ void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
         if (const auto* value = parameterTree.getRawParameterValue (child.getProperty ("id").toString()))
             child.setProperty ("value", value->load(), nullptr);
     vemra::writePlayingState (state, midiLearn, tuning);
+    presetSession.writeState (state);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -73,6 +43,7 @@ void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto state = vemra::readStateBlob (data, sizeInBytes);
     if (! state.isValid() || ! state.hasType (parameterTree.state.getType()))
         return;
+    presetSession.takeState (state);
 
     vemra::readPlayingState (state, midiLearn, tuning);
 
@@ -85,7 +56,7 @@ void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (parameter == nullptr || ! child.hasProperty ("value"))
             continue;
 
-        const auto number = leadingNumber (child.getProperty ("value").toString());
+        const auto number = vemra::storedNumber (child.getProperty ("value").toString());
         if (! number || std::isnan (*number))
         {
             child.removeProperty ("value", nullptr);
@@ -99,4 +70,5 @@ void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
     parameterTree.replaceState (state);
     currentProgram.store (program);
     stateRestored.store (true);
+    presetSession.restored (program);
 }

@@ -1,6 +1,8 @@
 #include "StateReader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <cstdint>
 #include <string>
 
@@ -329,5 +331,31 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes)
 
     const auto length = std::min ((std::size_t) storedLength, (std::size_t) sizeInBytes - 8);
     return readStateDocument (std::string_view (reinterpret_cast<const char*> (bytes + 8), length));
+}
+
+std::optional<double> storedNumber (const juce::String& stored)
+{
+    const std::string text = stored.toStdString();
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    while (first != last && juce::CharacterFunctions::isWhitespace (*first))
+        ++first;
+    if (first != last && *first == '+')
+        ++first;
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (first, last, value);
+    if (end == first)
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range)
+    {
+        // from_chars leaves the value alone; which way the number went is in its exponent.
+        const std::string_view number (first, (std::size_t) (end - first));
+        const auto exponent = number.find_first_of ("eE");
+        const bool tiny = exponent != std::string_view::npos && number.substr (exponent + 1, 1) == "-";
+        const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        return number.front() == '-' ? -magnitude : magnitude;
+    }
+    return value;
 }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
 #include <string_view>
 
 namespace vemra
@@ -21,4 +22,10 @@ namespace vemra
 
     // The same for the XML text alone.
     juce::ValueTree readStateDocument (std::string_view text);
+
+    // The number at the start of a stored value, read as JUCE's writer wrote it and as leniently
+    // as its reader read it (leading blanks, a plus sign, text after the number), but without its
+    // text-to-number code, whose exponent overflows on a long run of digits. A number too large
+    // for a double becomes an infinity of its sign; text that starts with no number gives none.
+    std::optional<double> storedNumber (const juce::String& stored);
 }

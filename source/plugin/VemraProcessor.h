@@ -7,6 +7,7 @@
 #include "MidiLearn.h"
 #include "ParamSpecs.h"
 #include "TuningSlot.h"
+#include "PresetSession.h"
 
 #include <array>
 #include <atomic>
@@ -55,6 +56,13 @@ public:
 
     void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
+    // A factory program's values, or any values in the rows' own units, handed to the parameters
+    // (and through them to the host and the engine) as a program change hands them; message
+    // thread or the host's. Neither records a step of the history: setCurrentProgram and the
+    // preset session do.
+    void loadProgram (int index);
+    void loadValues (const std::array<float, vemra::numParams>& values);
+
     juce::AudioProcessorValueTreeState parameterTree;
     juce::MidiKeyboardState keyboardState;
     std::atomic<int> currentProgram { 0 };
@@ -76,6 +84,8 @@ public:
     // Message thread: finishes learning and tells the host and the editor what mapped
     // controllers moved. Runs from a timer too; tests call it directly.
     void deliverControllerMoves();
+    // The user's presets, the loaded sound's name, the undo history and the compare slots.
+    PresetSession presetSession { *this, vemra::PresetLibrary::defaultFolder() };
 
 private:
     // Hands the current values to the engine once per block: each atomic is loaded once,

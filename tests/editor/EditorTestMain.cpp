@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "TemporaryFolder.h"
 
 // Components, attachments and the editor's timer need JUCE's message manager. Everything is
 // painted into images, so no display is needed. Every instance reads the controller mappings
-// saved as default: the tests get a configuration folder of their own.
+// saved as default and lists the user's presets: the tests get user folders of their own.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto config = juce::File::createTempFile ("vemra-editor-config");
-    config.createDirectory();
-    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    TemporaryUserFolders foldersOfThisRun;
     testing::InitGoogleTest (&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    config.deleteRecursively();
-    return result;
+    return RUN_ALL_TESTS();
 }

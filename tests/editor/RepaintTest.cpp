@@ -195,13 +195,14 @@ TEST_F (WatchedEditor, MovedControlsAndTheReadoutRepaintOnlyTheirAreas)
         EXPECT_TRUE (recordedOnlyWithin ({ boundsOf (vemra::param::resonance), readout }));
         EXPECT_TRUE (repaintedScreenIsUpToDate());
 
-        // A selector light follows at the next tick and repaints its buttons.
+        // A selector light follows at the next tick and repaints its buttons; at the same tick
+        // the program box marks the sound as changed.
         setValue ("octave", 2.0f);
         ticks (1);
         const auto octaveButtons = child (editorTest::octaveButton ("4\xe2\x80\xb2")).getBounds()
                                        .getUnion (child (editorTest::octaveButton ("16\xe2\x80\xb2")).getBounds());
         EXPECT_FALSE (recorder->areas.isEmpty());
-        EXPECT_TRUE (recordedOnlyWithin ({ octaveButtons }));
+        EXPECT_TRUE (recordedOnlyWithin ({ octaveButtons, childOfType<juce::ComboBox>().getBounds() }));
         EXPECT_TRUE (repaintedScreenIsUpToDate());
 
         ticks (30);

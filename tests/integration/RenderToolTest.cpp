@@ -223,6 +223,74 @@ TEST_F (RenderTool, SameInputsGiveIdenticalFiles)
     EXPECT_TRUE (a == b);
 }
 
+// --save-preset stores what the other options chose, --list-presets shows it and --preset plays
+// it: the same samples as the options it was made from. Bad names and a folder that cannot be
+// written fail with a message and write nothing.
+TEST_F (RenderTool, SavesListsAndRendersUserPresets)
+{
+    const auto data = folder.getChildFile ("data");
+    setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+    const auto presets = data.getChildFile ("vemra-duru/presets");
+
+    const auto saved = runTool ({ "--plugin", bundle(), "--program", "Analog Bass", "--set", "cutoff=450.5",
+                                  "--save-preset", "Basses/Dark Bass" });
+    ASSERT_EQ (saved.status, 0) << saved.errors;
+    EXPECT_TRUE (presets.getChildFile ("Basses/Dark Bass.vdpreset").existsAsFile());
+
+    juce::ChildProcess lister;
+    ASSERT_TRUE (lister.start (juce::StringArray { VEMRA_RENDER, "--list-presets" }));
+    const auto listing = lister.readAllProcessOutput();
+    EXPECT_TRUE (listing.startsWith ("0\tDefault Preset\n"));
+    EXPECT_TRUE (listing.contains ("\nuser\tBasses/Dark Bass\n")) << listing;
+
+    ASSERT_EQ (runTool ({ "--plugin", bundle(), "--program", "3", "--set", "cutoff=450.5", "--tail", "0.5",
+                          phrase.getFullPathName(), path ("options.wav") }).status, 0);
+    const auto rendered = runTool ({ "--plugin", bundle(), "--preset", "dark bass", "--tail", "0.5",
+                                     phrase.getFullPathName(), path ("preset.wav") });
+    ASSERT_EQ (rendered.status, 0) << rendered.errors;
+    EXPECT_TRUE (folder.getChildFile ("options.wav").hasIdenticalContentTo (folder.getChildFile ("preset.wav")));
+    const auto byFile = runTool ({ "--plugin", bundle(), "--preset", presets.getChildFile ("Basses/Dark Bass.vdpreset").getFullPathName(),
+                                   "--tail", "0.5", phrase.getFullPathName(), path ("file.wav") });
+    ASSERT_EQ (byFile.status, 0) << byFile.errors;
+    EXPECT_TRUE (folder.getChildFile ("options.wav").hasIdenticalContentTo (folder.getChildFile ("file.wav")));
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* message;
+    };
+    const Case cases[] {
+        { { "--save-preset", "a/b/c" }, "slash" },
+        { { "--save-preset", "../escape" }, "dot" },
+        { { "--save-preset", ".hidden" }, "dot" },
+        { { "--save-preset", "Basses/Dark Bass" }, "exists already" },
+        { { "--save-preset", "basses/dark bass" }, "differs only in case" },
+        { { "--preset", "No Such Sound", phrase.getFullPathName(), path ("none.wav") }, "no user preset" },
+    };
+    const auto before = filesInFolder();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        auto arguments = juce::StringArray { "--plugin", bundle() };
+        arguments.addArray (c.arguments);
+        const auto run = runTool (arguments);
+        EXPECT_NE (run.status, 0);
+        EXPECT_TRUE (run.errors.contains (c.message)) << run.errors;
+        EXPECT_EQ (filesInFolder(), before);
+    }
+
+    // A file where the folder should be.
+    const auto blocked = folder.getChildFile ("blocked");
+    blocked.getChildFile ("vemra-duru").createDirectory();
+    blocked.getChildFile ("vemra-duru/presets").replaceWithText ("in the way");
+    setenv ("XDG_DATA_HOME", blocked.getFullPathName().toRawUTF8(), 1);
+    const auto refused = runTool ({ "--plugin", bundle(), "--save-preset", "Anything" });
+    EXPECT_NE (refused.status, 0);
+    EXPECT_TRUE (refused.errors.contains ("is a file")) << refused.errors;
+    EXPECT_EQ (blocked.getChildFile ("vemra-duru/presets").loadFileAsString(), "in the way");
+    unsetenv ("XDG_DATA_HOME");
+}
+
 TEST_F (RenderTool, EachFormatRestoresTheStatesItSavesAndRefusesTheOtherFormats)
 {
     struct Format { const char* name; juce::String bundle; const char* otherName; };

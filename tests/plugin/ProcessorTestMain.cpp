@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "TemporaryFolder.h"
 
-// The parameter tree and its attachments expect JUCE's message manager to exist. Every
-// instance reads the mappings saved as default from the user's configuration folder: the
-// tests get an empty one of their own.
+// The parameter tree and its attachments expect JUCE's message manager to exist. Every instance
+// reads the mappings saved as default and finds the user's presets in the user's folders: the
+// tests get empty ones of their own.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto config = juce::File::createTempFile ("vemra-config");
-    config.createDirectory();
-    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    TemporaryUserFolders foldersOfThisRun;
     testing::InitGoogleTest (&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    config.deleteRecursively();
-    return result;
+    return RUN_ALL_TESTS();
 }

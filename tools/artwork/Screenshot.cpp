@@ -134,9 +134,22 @@ int main (int argc, char** argv)
                                empty);
     }
 
+    // One picture at any width of the editor's range, e.g. to look at the smallest size.
+    if (argc == 4 && juce::String (argv[1]) == "--at")
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        VemraProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        const int width = juce::jlimit (850, 1500, juce::String (argv[2]).getIntValue());
+        const bool ok = snapshot (*editor, width, juce::roundToInt (width * 0.7), juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]));
+        editor.reset();
+        return ok ? 0 : 1;
+    }
+
     if (argc != 3 && argc != 4)
     {
         std::cerr << "usage: vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]\n"
+                     "       vemra_screenshot --at <width> <picture>\n"
                      "       vemra_screenshot --window <measured seconds> [<settling seconds>] [<width>] [--empty]" << std::endl;
         return 2;
     }

@@ -1,5 +1,6 @@
 #include "Renderer.h"
 #include "PluginHost.h"
+#include "PresetOptions.h"
 #include "StateFile.h"
 
 #include "ParamSpecs.h"
@@ -161,6 +162,12 @@ juce::String applySettings (juce::AudioPluginInstance& instance, const Settings&
     {
         if (auto error = selectProgram (instance, settings.program); error.isNotEmpty())
             return error;
+        deliverPendingChanges (instance);
+    }
+
+    if (settings.preset)
+    {
+        applyPreset (instance, *settings.preset);
         deliverPendingChanges (instance);
     }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "MidiFileReader.h"
+#include "ParamSpecs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -14,12 +16,13 @@ namespace render
 {
 
 // What the instrument plays with. Applied in this order, each later one winning: the saved
-// state, the factory program, then the single values.
+// state, the factory program, the user preset, then the single values.
 struct Settings
 {
     juce::File stateFile;                   // a state saved by --save-state; none if default
     juce::String program;                   // a program number or name; empty keeps the current one
     std::vector<std::pair<juce::String, juce::String>> values;     // parameter id and value text
+    std::optional<std::array<float, vemra::numParams>> preset;     // a user preset's values (--preset)
 };
 
 // Applies the settings to a prepared instance and lets each step reach the processor.

@@ -4,6 +4,7 @@
 #include "DemoPhrase.h"
 #include "MidiFileReader.h"
 #include "PluginHost.h"
+#include "PresetOptions.h"
 #include "Renderer.h"
 #include "TuningOption.h"
 #include "WavOutput.h"
@@ -22,6 +23,8 @@ namespace
     constexpr const char* usage = R"(Usage: vemra-render [options] INPUT.mid OUTPUT.wav
        vemra-render --list-programs [--plugin PATH]
        vemra-render --write-demo-midi FILE.mid
+       vemra-render --list-presets
+       vemra-render [--program ..] [--state ..] [--preset ..] [--set ..] --save-preset NAME
 
 Plays a Standard MIDI File (format 0 or 1, all channels, tempo changes included)
 through the instrument's VST3 or LV2 bundle and writes a WAV file. The file starts at the
@@ -36,6 +39,13 @@ Options:
   --set ID=VALUE        set a parameter in its own units before the first sample,
                         e.g. --set cutoff=1200 (repeatable; applied after --program)
   --state FILE          restore a state saved with --save-state first
+  --preset NAME|FILE    start from a user preset: a name ("Name" or
+                        "Category/Name") in the presets folder, or a preset file
+                        (applied after --program, before --set)
+  --save-preset NAME    save the sound the other options chose as the user
+                        preset NAME ("Name" or "Category/Name") and exit without
+                        rendering; an existing preset of that name is kept
+  --list-presets        print the factory programs and the user presets and exit
   --save-state FILE     save the state the render starts from (a state belongs
                         to the format it was saved from)
   --scl FILE            play in the tuning of this Scala scale file
@@ -65,6 +75,8 @@ Options:
         bool listPrograms = false;
         bool help = false;
         bool version = false;
+        juce::String preset, savePreset;
+        bool listPresets = false;
     };
 
     struct UsageError
@@ -174,6 +186,12 @@ Options:
                 args.options.outputChannels = 1;
             else if (option == "--list-programs")
                 args.listPrograms = true;
+            else if (option == "--preset")
+                args.preset = value();
+            else if (option == "--save-preset")
+                args.savePreset = value();
+            else if (option == "--list-presets")
+                args.listPresets = true;
             else if (option == "--write-demo-midi")
                 args.demoMidi = fileArgument (value());
             else if (option.startsWith ("-") && option != "-")
@@ -182,7 +200,8 @@ Options:
                 positional.add (option);
         }
 
-        const bool standalone = args.help || args.version || args.listPrograms || args.demoMidi != juce::File();
+        const bool standalone = args.help || args.version || args.listPrograms || args.demoMidi != juce::File()
+                                || args.listPresets || args.savePreset.isNotEmpty();
         if (! standalone && positional.size() != 2)
             throw UsageError { positional.size() < 2 ? juce::String ("needs INPUT.mid and OUTPUT.wav")
                                                      : "too many arguments: " + positional.joinIntoString (" ") };
@@ -250,6 +269,21 @@ Options:
         const auto order = render::programOrder (*loaded.instance);
         for (std::size_t number = 0; number < order.size(); ++number)
             std::printf ("%d\t%s\n", (int) number, loaded.instance->getProgramName (order[number]).toRawUTF8());
+        return 0;
+    }
+
+    // --save-preset: the sound the settings give, stored in the library instead of rendered.
+    int saveUserPreset (const Arguments& args, const vemra::PresetLibrary& library)
+    {
+        auto loaded = render::loadInstrument (args.plugin, args.options.sampleRate, args.options.blockSize);
+        if (loaded.instance == nullptr)
+            return fail (loaded.error);
+        if (! render::prepare (*loaded.instance, args.options.sampleRate, args.options.blockSize, args.options.outputChannels))
+            return fail ("the instrument refuses the output");
+        if (auto error = render::applySettings (*loaded.instance, args.settings); error.isNotEmpty())
+            return fail (error);
+        if (auto error = render::savePreset (library, *loaded.instance, args.savePreset); error.isNotEmpty())
+            return fail (error);
         return 0;
     }
 
@@ -351,5 +385,22 @@ int main (int argc, char** argv)
         return writeDemoMidi (args.demoMidi);
     if (args.listPrograms)
         return listPrograms (args.plugin);
+
+    const vemra::PresetLibrary library;
+    if (args.listPresets)
+        return render::listPresets (library);
+    if (args.preset.isNotEmpty())
+    {
+        vemra::PresetSound sound;
+        if (auto error = render::findPreset (library, args.preset, sound); error.isNotEmpty())
+            return fail (error);
+        args.settings.preset = sound.values;
+    }
+    if (args.savePreset.isNotEmpty())
+    {
+        if (auto error = render::checkPresetName (args.savePreset); error.isNotEmpty())
+            return fail (error);
+        return saveUserPreset (args, library);
+    }
     return renderFile (args);
 }

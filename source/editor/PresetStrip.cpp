@@ -1,0 +1,370 @@
+#include "PresetStrip.h"
+
+namespace
+{
+    // Item ids of the program box: factory program i is i + 1, user preset j is firstUserId + j.
+    constexpr int firstUserId = 1001;
+
+    juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+
+    enum class MenuItem { save = 1, saveAs, rename, remove, import, exportFile, undo, redo, copySlot };
+}
+
+PresetStrip::PresetStrip (VemraProcessor& p, PresetBox& programBox)
+    : processor (p), session (p.presetSession), box (programBox)
+{
+    for (auto* button : { &menuButton, &undoButton, &redoButton, &compareButton })
+        addAndMakeVisible (button);
+
+    menuButton.setTooltip ("Save, rename, delete, import or export presets");
+    undoButton.setTooltip ("Undo the last edit (Ctrl+Z)");
+    redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
+    compareButton.setTooltip ("Compare: switch between sound A and sound B");
+    compareButton.setName ("A/B");
+
+    menuButton.onClick = [this] { showMenu(); };
+    undoButton.onClick = [this] { session.undo(); refresh(); };
+    redoButton.onClick = [this] { session.redo(); refresh(); };
+    compareButton.onClick = [this] { session.switchSlot(); refresh(); };
+
+    box.onOpen = [this] { fillList(); };
+    box.onChange = [this] { chooseFromBox(); };
+    session.history().addChangeListener (this);
+    fillList();
+}
+
+PresetStrip::~PresetStrip()
+{
+    session.history().removeChangeListener (this);
+    box.onOpen = nullptr;
+    box.onChange = nullptr;
+}
+
+void PresetStrip::resized()
+{
+    // Design widths of the four buttons and the gaps between them, scaled to the strip's width.
+    const float s = (float) getWidth() / 197.0f;
+    const auto h = getHeight();
+    auto place = [&] (juce::Component& c, float x, float w) { c.setBounds (juce::roundToInt (x * s), 0, juce::roundToInt (w * s), h); };
+    place (menuButton, 0.0f, 64.0f);
+    place (undoButton, 70.0f, 42.0f);
+    place (redoButton, 116.0f, 42.0f);
+    place (compareButton, 164.0f, 33.0f);
+}
+
+void PresetStrip::fillList()
+{
+    juce::String problem;
+    entries = session.library().scan (&problem);
+    if (problem.isNotEmpty())
+        lastMessage = problem;
+
+    box.clear (juce::dontSendNotification);
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        box.addItem (processor.getProgramName (i), i + 1);
+
+    juce::String heading;
+    for (std::size_t j = 0; j < entries.size(); ++j)
+    {
+        const auto& e = entries[j];
+        const auto section = e.category.isEmpty() ? juce::String ("User") : e.category;
+        if (j == 0 || section != heading)
+        {
+            box.addSeparator();
+            box.addSectionHeading (section);
+            heading = section;
+        }
+        box.addItem (e.name, firstUserId + (int) j);
+    }
+    refresh();
+}
+
+const vemra::PresetEntry* PresetStrip::currentEntry() const
+{
+    const auto origin = session.origin();
+    if (! origin.user)
+        return nullptr;
+    for (const auto& e : entries)
+        if (e.name == origin.name && e.category == origin.category)
+            return &e;
+    return nullptr;
+}
+
+void PresetStrip::refresh()
+{
+    const auto origin = session.origin();
+    const bool changed = session.isChanged();
+
+    int id = 0;
+    if (! origin.user)
+        id = processor.getCurrentProgram() + 1;
+    else if (const auto* e = currentEntry())
+        id = firstUserId + (int) (e - entries.data());
+
+    // Called at every tick of the editor's timer: only a difference is drawn.
+    if (id != 0 && ! changed)
+    {
+        if (box.getSelectedId() != id)
+            box.setSelectedId (id, juce::dontSendNotification);
+    }
+    else if (const auto text = origin.name + (changed ? " *" : ""); box.getSelectedId() != 0 || box.getText() != text)
+        box.setText (text, juce::dontSendNotification);
+
+    undoButton.setEnabled (session.canUndo());
+    redoButton.setEnabled (session.canRedo());
+    compareButton.setButtonText (session.activeSlot() == 0 ? "A" : "B");
+}
+
+void PresetStrip::chooseFromBox()
+{
+    const int id = box.getSelectedId();
+    if (id >= 1 && id <= processor.getNumPrograms())
+        processor.setCurrentProgram (id - 1);
+    else if (id >= firstUserId && id - firstUserId < (int) entries.size())
+    {
+        if (auto message = session.loadPreset (entries[(std::size_t) (id - firstUserId)]); message.isNotEmpty())
+            tell (message);
+    }
+    refresh();
+}
+
+void PresetStrip::step (int direction)
+{
+    fillList();
+    const int factory = processor.getNumPrograms();
+    const int count = factory + (int) entries.size();
+
+    int position = processor.getCurrentProgram();
+    if (const auto* e = currentEntry())
+        position = factory + (int) (e - entries.data());
+
+    const int next = (position + count + direction) % count;
+    if (next < factory)
+        processor.setCurrentProgram (next);
+    else if (auto message = session.loadPreset (entries[(std::size_t) (next - factory)]); message.isNotEmpty())
+        tell (message);
+    refresh();
+}
+
+bool PresetStrip::handleKey (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    if (! modifiers.isCtrlDown())
+        return false;
+    const int code = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+    if (code == 'z' && ! modifiers.isShiftDown())
+        session.undo();
+    else if ((code == 'z' && modifiers.isShiftDown()) || code == 'y')
+        session.redo();
+    else
+        return false;
+    refresh();
+    return true;
+}
+
+void PresetStrip::showMenu()
+{
+    fillList();
+    const auto origin = session.origin();
+    const bool user = currentEntry() != nullptr;
+    const juce::String other = session.activeSlot() == 0 ? "B" : "A";
+    const juce::String active = session.activeSlot() == 0 ? "A" : "B";
+
+    juce::PopupMenu menu;
+    menu.addItem ((int) MenuItem::save, user ? "Save " + quoted (origin.name) : juce::String ("Save..."));
+    menu.addItem ((int) MenuItem::saveAs, "Save As...");
+    menu.addItem ((int) MenuItem::rename, "Rename...", user);
+    menu.addItem ((int) MenuItem::remove, "Delete...", user);
+    menu.addSeparator();
+    menu.addItem ((int) MenuItem::import, "Import...");
+    menu.addItem ((int) MenuItem::exportFile, "Export...");
+    menu.addSeparator();
+    menu.addItem ((int) MenuItem::undo, "Undo", session.canUndo());
+    menu.addItem ((int) MenuItem::redo, "Redo", session.canRedo());
+    menu.addItem ((int) MenuItem::copySlot, "Copy " + active + " to " + other);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton),
+                        [safe = juce::Component::SafePointer<PresetStrip> (this), user, origin] (int result)
+    {
+        if (safe == nullptr)
+            return;
+        auto& strip = *safe;
+        switch ((MenuItem) result)
+        {
+            case MenuItem::save:
+                if (user)
+                    strip.save (origin.name, origin.category, true);
+                else
+                    strip.askToSave ({}, {});
+                break;
+            case MenuItem::saveAs:     strip.askToSave (origin.user ? origin.name : juce::String(), origin.category); break;
+            case MenuItem::rename:     strip.askToRename(); break;
+            case MenuItem::remove:     strip.askToDelete(); break;
+            case MenuItem::import:
+                strip.chooser = std::make_unique<juce::FileChooser> ("Import presets", juce::File(), juce::String ("*") + vemra::presetExtension);
+                strip.chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                                | juce::FileBrowserComponent::canSelectMultipleItems,
+                                            [safe] (const juce::FileChooser& picked)
+                                            {
+                                                juce::StringArray paths;
+                                                for (const auto& f : picked.getResults())
+                                                    paths.add (f.getFullPathName());
+                                                if (safe != nullptr && ! paths.isEmpty())
+                                                    safe->importFiles (paths);
+                                            });
+                break;
+            case MenuItem::exportFile: strip.exportCurrent(); break;
+            case MenuItem::undo:       strip.session.undo(); break;
+            case MenuItem::redo:       strip.session.redo(); break;
+            case MenuItem::copySlot:   strip.session.copyToOtherSlot(); break;
+        }
+        strip.refresh();
+    });
+}
+
+void PresetStrip::askToSave (const juce::String& suggestedName, const juce::String& suggestedCategory)
+{
+    dialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name the sound; a category files it in a group of its own.",
+                                                  juce::MessageBoxIconType::NoIcon, this);
+    dialog->addTextEditor ("name", suggestedName, "Name:");
+    dialog->addTextEditor ("category", suggestedCategory, "Category (optional):");
+    dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<PresetStrip> (this)] (int result)
+    {
+        if (safe == nullptr || safe->dialog == nullptr)
+            return;
+        const auto name = safe->dialog->getTextEditorContents ("name");
+        const auto category = safe->dialog->getTextEditorContents ("category");
+        safe->dialog.reset();
+        if (result == 1)
+            safe->save (name, category, false);
+    }), false);
+    // Typing goes straight into the name.
+    dialog->getTextEditor ("name")->grabKeyboardFocus();
+}
+
+void PresetStrip::save (const juce::String& name, const juce::String& category, bool overwrite)
+{
+    const auto outcome = session.saveAs (name, category, overwrite);
+    if (outcome.status == vemra::PresetLibrary::Status::exists)
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
+                                            outcome.message + " Replace it with the current sound?", "Replace", "Cancel", this,
+                                            juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<PresetStrip> (this), name, category] (int result)
+        {
+            if (safe != nullptr && result == 1)
+                safe->save (name, category, true);
+        }));
+        return;
+    }
+    if (! outcome.ok())
+        tell (outcome.message);
+    else
+        lastMessage = "Saved " + quoted (outcome.entry.name) + ".";
+    fillList();
+}
+
+void PresetStrip::askToRename()
+{
+    const auto* entry = currentEntry();
+    if (entry == nullptr)
+        return;
+    dialog = std::make_unique<juce::AlertWindow> ("Rename preset", "New name for " + quoted (entry->name) + ":",
+                                                  juce::MessageBoxIconType::NoIcon, this);
+    dialog->addTextEditor ("name", entry->name, "Name:");
+    dialog->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<PresetStrip> (this), e = *entry] (int result)
+    {
+        if (safe == nullptr || safe->dialog == nullptr)
+            return;
+        const auto name = safe->dialog->getTextEditorContents ("name");
+        safe->dialog.reset();
+        if (result != 1)
+            return;
+        if (const auto outcome = safe->session.rename (e, name); ! outcome.ok())
+            safe->tell (outcome.message);
+        safe->fillList();
+    }), false);
+    dialog->getTextEditor ("name")->grabKeyboardFocus();
+}
+
+void PresetStrip::askToDelete()
+{
+    const auto* entry = currentEntry();
+    if (entry == nullptr)
+        return;
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Delete preset?",
+                                        "Delete the preset " + quoted (entry->name) + "? Its file is removed; the sound stays.",
+                                        "Delete", "Cancel", this,
+                                        juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<PresetStrip> (this), e = *entry] (int result)
+    {
+        if (safe == nullptr || result != 1)
+            return;
+        if (const auto outcome = safe->session.remove (e); ! outcome.ok())
+            safe->tell (outcome.message);
+        else
+            safe->lastMessage = "Deleted " + quoted (e.name) + ".";
+        safe->fillList();
+    }));
+}
+
+void PresetStrip::importFiles (const juce::StringArray& paths)
+{
+    juce::StringArray problems;
+    for (const auto& path : paths)
+    {
+        const auto outcome = session.library().importFile (juce::File (path), false);
+        if (! outcome.ok())
+            problems.add (outcome.message);
+    }
+    fillList();
+    if (! problems.isEmpty())
+        tell (problems.joinIntoString ("\n"));
+}
+
+void PresetStrip::exportCurrent()
+{
+    const auto sound = session.currentSound();
+    chooser = std::make_unique<juce::FileChooser> ("Export preset", juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                                                        .getChildFile (sound.name + vemra::presetExtension),
+                                                   juce::String ("*") + vemra::presetExtension);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [safe = juce::Component::SafePointer<PresetStrip> (this), sound] (const juce::FileChooser& c)
+    {
+        const auto file = c.getResult();
+        if (safe == nullptr || file == juce::File())
+            return;
+        if (auto error = vemra::PresetLibrary::exportFile (sound, file); error.isNotEmpty())
+            safe->tell ("Not exported: " + error + ".");
+    });
+}
+
+bool PresetStrip::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& f : files)
+        if (f.endsWithIgnoreCase (vemra::presetExtension))
+            return true;
+    return false;
+}
+
+void PresetStrip::filesDropped (const juce::StringArray& files, int, int)
+{
+    juce::StringArray presets;
+    for (const auto& f : files)
+        if (f.endsWithIgnoreCase (vemra::presetExtension))
+            presets.add (f);
+    importFiles (presets);
+}
+
+void PresetStrip::tell (const juce::String& message)
+{
+    lastMessage = message;
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Presets", message, "OK", this);
+}
+
+void PresetStrip::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refresh();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "PresetFile.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace vemra
+{
+    // One user preset in the library: its name is its file's name, its category the subfolder
+    // it sits in (empty at the top of the folder).
+    struct PresetEntry
+    {
+        juce::String name;
+        juce::String category;
+        juce::File file;
+    };
+
+    // The user's presets: one file a preset in one folder, categories as subfolders, shared by
+    // every format and every instance of one user. Nothing is cached: each scan reads the folder
+    // as it is now, so one instance sees what another saved. Every write is atomic, and no name
+    // can lead a write out of the folder. Runs on the message thread (or a tool's main thread).
+    class PresetLibrary
+    {
+    public:
+        explicit PresetLibrary (juce::File folder = defaultFolder());
+
+        // $XDG_DATA_HOME/vemra-duru/presets, by default ~/.local/share/vemra-duru/presets.
+        static juce::File defaultFolder();
+
+        const juce::File& folder() const { return root; }
+
+        // The presets: those without a category first, then each category, names in natural
+        // case-insensitive order. Leftover temporary files of crashed writes are removed on the
+        // way. A folder that does not exist yet is an empty library; one that cannot be read
+        // sets `problem`.
+        std::vector<PresetEntry> scan (juce::String* problem = nullptr) const;
+
+        // An empty string for a name that can be a preset's (or a category's) file name, else
+        // why not. Names are taken as typed, apart from blanks at either end.
+        static juce::String checkName (const juce::String& name, const juce::String& what = "name");
+
+        enum class Status { done, exists, refused, failed };
+        struct Outcome
+        {
+            Status status = Status::failed;
+            juce::String message;   // what happened, for the user; empty when all went well
+            PresetEntry entry;      // the preset written
+            bool ok() const { return status == Status::done; }
+        };
+
+        // Writes the sound under its name and category. An existing preset of that name is
+        // replaced only with `overwrite` (else Status::exists); a name that differs from an
+        // existing one only in case is refused, since the two could not live side by side on
+        // every disk the folder may be copied to.
+        Outcome save (PresetSound sound, bool overwrite) const;
+
+        Outcome remove (const PresetEntry& entry) const;
+
+        // Saves the preset's sound under a new name in the same category, then removes the old file.
+        Outcome rename (const PresetEntry& entry, const juce::String& newName) const;
+
+        // Reads a preset file from anywhere; a file too large to be a preset is refused unread.
+        static PresetReadResult read (const juce::File& file);
+
+        // A preset of the library, named as listed.
+        PresetReadResult load (const PresetEntry& entry) const;
+
+        // Copies a preset file in, under the name it stores (else its file's name).
+        Outcome importFile (const juce::File& source, bool overwrite) const;
+
+        // Writes the sound to a file of the user's choosing, atomically.
+        static juce::String exportFile (const PresetSound& sound, const juce::File& destination);
+
+    private:
+        juce::File root;
+    };
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "PresetLibrary.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <optional>
+
+class VemraProcessor;
+
+// The sound the musician is working on, as the editor's top strip sees it: which program or user
+// preset it was loaded from and whether it changed since, the library of user presets, the undo
+// history and the two compare slots.
+//
+// Every edit of the editor is one step of the history: a parameter gesture (a knob drag, a fader
+// move, a button or a double-click) from its start to its end, a program change, a preset load
+// or a switch of compare slot. A step keeps the whole sound before and after, so undoing it puts
+// back the values and the name together. Steps are recorded on the message thread only; what a
+// host or the audio thread changes is not the musician's edit in the editor and is not recorded.
+// Loading anything reaches the engine as parameter changes, as a program change does.
+class PresetSession : private juce::AudioProcessorParameter::Listener
+{
+public:
+    // Where the sound came from: a factory program or a user preset.
+    struct Origin
+    {
+        juce::String name;
+        juce::String category;
+        bool user = false;
+        std::array<float, vemra::numParams> loadedValues {};   // what "changed" compares with
+        bool changedBefore = false;    // restored as changed, when the loaded values are unknown
+    };
+
+    PresetSession (VemraProcessor& owner, juce::File libraryFolder);
+    ~PresetSession() override;
+
+    vemra::PresetLibrary& library() { return presets; }
+
+    Origin origin() const;
+    bool isChanged() const;
+
+    // The current values as a preset named after the origin.
+    vemra::PresetSound currentSound() const;
+
+    // A factory program change made in the editor, as one step of the history.
+    void selectProgram (int index);
+
+    // Loads a user preset; an unreadable file leaves the sound as it is. Returns the message to
+    // show, or an empty string.
+    juce::String loadPreset (const vemra::PresetEntry& entry);
+
+    // Saves the current sound; on success the sound is that preset, unchanged.
+    vemra::PresetLibrary::Outcome saveAs (const juce::String& name, const juce::String& category, bool overwrite);
+
+    // Renames or deletes a user preset; the current sound follows a rename of its own preset.
+    vemra::PresetLibrary::Outcome rename (const vemra::PresetEntry& entry, const juce::String& newName);
+    vemra::PresetLibrary::Outcome remove (const vemra::PresetEntry& entry);
+
+    juce::UndoManager& history() { return undoManager; }
+    bool canUndo();
+    bool canRedo();
+    bool undo();
+    bool redo();
+
+    // The compare slots: the sound lives in the active one; switching keeps it there and loads
+    // the other slot's (a copy of the current sound the first time).
+    int activeSlot() const { return slot; }
+    void switchSlot();
+    void copyToOtherSlot();
+
+    // The saved state's record of the origin: one <Preset> child of the state's root.
+    void writeState (juce::ValueTree& root) const;
+    // Takes the record out of a state about to be restored (an older state has none).
+    void takeState (juce::ValueTree& root);
+    // After a restore's values are in place: the origin of the restored sound.
+    void restored (int program);
+
+    // The number of steps kept at least.
+    static constexpr int minimumUndoSteps = 200;
+
+private:
+    struct Snapshot
+    {
+        std::array<float, vemra::numParams> values {};
+        Origin origin;
+        int program = 0;
+        int slot = 0;
+    };
+    class Step;
+
+    Snapshot snapshot() const;
+    void apply (const Snapshot& target);
+    void record (const Snapshot& before, const Snapshot& after);
+    void setOrigin (const Origin& newOrigin);
+    std::array<float, vemra::numParams> values() const;
+    void forgetStaleHistory();
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int index, bool starting) override;
+
+    VemraProcessor& processor;
+    std::array<std::atomic<float>*, vemra::numParams> liveValues {};
+    vemra::PresetLibrary presets;
+    juce::UndoManager undoManager { 30000, minimumUndoSteps };
+
+    // The origin is written by a state restore on whatever thread the host restores from, and
+    // read by the editor; never touched by the audio thread.
+    mutable juce::CriticalSection originLock;
+    Origin current;
+    std::optional<Origin> pendingOrigin;   // from a state's record, until the restore is done
+
+    int gestures = 0;
+    Snapshot beforeGesture;
+    bool applying = false;
+    int slot = 0;
+    std::array<std::optional<Snapshot>, 2> slots;
+    std::atomic<bool> historyStale { false };
+};
