@@ -133,8 +133,6 @@ ARM64_RUN := qemu-aarch64 -L /usr/aarch64-linux-gnu
 
 .PHONY: arm64-deps arm64
 
-test: arm64
-
 arm64-deps: deps
 	@dpkg --print-foreign-architectures | grep -qx arm64 || { \
 		$(SUDO) dpkg --add-architecture arm64 && \

@@ -292,11 +292,13 @@ void VemraEditor::showLearnMessage (const juce::String& text)
 
 bool VemraEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress::escapeKey || processor.midiLearn.learningRow() == vemra::MidiLearn::none)
-        return false;
-    processor.midiLearn.cancel();
-    showLearnMessage ("Learning cancelled");
-    return true;
+    if (key == juce::KeyPress::escapeKey && processor.midiLearn.learningRow() != vemra::MidiLearn::none)
+    {
+        processor.midiLearn.cancel();
+        showLearnMessage ("Learning cancelled");
+        return true;
+    }
+    return presetStrip.handleKey (key);
 }
 
 void VemraEditor::select (int parameter, int value)
@@ -319,11 +321,6 @@ void VemraEditor::stepProgram (int step)
 {
     presetStrip.step (step);
     showSelectorsAndProgram();
-}
-
-bool VemraEditor::keyPressed (const juce::KeyPress& key)
-{
-    return presetStrip.handleKey (key);
 }
 
 bool VemraEditor::isInterestedInFileDrag (const juce::StringArray& files)

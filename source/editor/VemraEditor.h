@@ -37,7 +37,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Ctrl+Z and Ctrl+Shift+Z undo and redo; preset files dropped anywhere on the window are imported.
+    // Escape cancels learning a controller; Ctrl+Z and Ctrl+Shift+Z undo and redo. Preset files
+    // dropped anywhere on the window are imported.
     bool keyPressed (const juce::KeyPress& key) override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
@@ -46,9 +47,6 @@ public:
     // made when the mouse comes onto a control with a tooltip and goes when it leaves it.
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
-
-    // Escape cancels learning a controller.
-    bool keyPressed (const juce::KeyPress&) override;
 
     // Brings the program box, the selector lights, the meter and the keyboard up to date,
     // repainting only what changed, and sets the timer's rate for what it found.

@@ -229,10 +229,15 @@ TEST_F (Session, StateRecordsTheLoadedPresetByAddingOneChild)
     EXPECT_EQ (record.getProperty ("name").toString(), "Mine");
     EXPECT_EQ (record.getProperty ("category").toString(), "Leads");
     EXPECT_EQ (record.getProperty ("changed").toString(), "1");
-    int params = 0;
+    // Beside the parameters, the record is the one child of its kind (the controller mappings
+    // and the tuning add children of their own).
+    int params = 0, records = 0;
     for (const auto& child : state)
+    {
         params += child.hasType ("PARAM") ? 1 : 0;
-    EXPECT_EQ (params, state.getNumChildren() - 1);
+        records += child.hasType ("Preset") ? 1 : 0;
+    }
+    EXPECT_EQ (records, 1);
     EXPECT_EQ (params, 24);
 
     VemraProcessor reopened;
