@@ -246,12 +246,8 @@ void VemraEditor::focus (int parameter)
 
 bool VemraEditor::controlClicked (int row, const juce::MouseEvent& e)
 {
-    if (processor.midiLearn.learningRow() != vemra::MidiLearn::none)
-    {
-        processor.midiLearn.cancel();
-        showLearnMessage ("Learning cancelled");
+    if (cancelLearning())
         return true;
-    }
     if (! isMenuClick (e))
         return false;
 
@@ -284,6 +280,15 @@ void VemraEditor::menuChosen (int row, int item)
     }
 }
 
+bool VemraEditor::cancelLearning()
+{
+    if (processor.midiLearn.learningRow() == vemra::MidiLearn::none)
+        return false;
+    processor.midiLearn.cancel();
+    showLearnMessage ("Learning cancelled");
+    return true;
+}
+
 void VemraEditor::showLearnMessage (const juce::String& text)
 {
     learnMessage = text;
@@ -292,12 +297,8 @@ void VemraEditor::showLearnMessage (const juce::String& text)
 
 bool VemraEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::escapeKey && processor.midiLearn.learningRow() != vemra::MidiLearn::none)
-    {
-        processor.midiLearn.cancel();
-        showLearnMessage ("Learning cancelled");
+    if (key == juce::KeyPress::escapeKey && cancelLearning())
         return true;
-    }
     return presetStrip.handleKey (key);
 }
 

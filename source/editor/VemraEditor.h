@@ -77,6 +77,8 @@ private:
     bool controlClicked (int row, const juce::MouseEvent& e);
     void menuChosen (int row, int item);
     void showLearnMessage (const juce::String& text);
+    // Stops waiting for a controller, if the editor was, and says so. Whether it was.
+    bool cancelLearning();
 
     VemraProcessor& processor;
     VemraLook look;

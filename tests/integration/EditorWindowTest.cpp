@@ -22,14 +22,7 @@ namespace
     template <typename Condition>
     bool waitFor (Condition done)
     {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + waitLimitSeconds * 1000.0;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() > end)
-                return false;
-            hostTest::runMessageLoop (20);
-        }
-        return true;
+        return hostTest::waitFor (done, waitLimitSeconds);
     }
 
     // A bare host window at the screen's top left that holds the plug-in's editor and follows

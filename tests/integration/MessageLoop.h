@@ -19,4 +19,19 @@ namespace hostTest
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (2);
     }
+
+    // Runs the message loop until `done` holds, or gives up after the limit: a loaded machine
+    // makes a test slower instead of red. Whether `done` came to hold.
+    template <typename Condition>
+    bool waitFor (Condition done, double limitSeconds)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + limitSeconds * 1000.0;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+            runMessageLoop (20);
+        }
+        return true;
+    }
 }

@@ -11,17 +11,11 @@ namespace
 {
     constexpr double waitLimitSeconds = 30.0;
 
+    // Pumps the host's message loop until `done` holds or the limit has passed.
     template <typename Condition>
     bool waitFor (Condition done)
     {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + waitLimitSeconds * 1000.0;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() > end)
-                return false;
-            hostTest::runMessageLoop (20);
-        }
-        return true;
+        return hostTest::waitFor (done, waitLimitSeconds);
     }
 
     // Runs xdotool while the message loop keeps running, so that the editor sees the events.
