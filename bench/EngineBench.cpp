@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 // The engine beside the plain reference engine of the tests, in the same run. The engine
 // renders in blocks of 256 ticks, as the processor calls it between MIDI events (one
@@ -39,13 +40,14 @@ namespace
         void noteOn (int note) { engine->noteOn (note, 0.8f, 0); }
         void reset() { engine->reset(); }
         bool variedBlocks = false;
+        int ticksPerBlock = plainBlockTicks;
 
         void second()
         {
             std::size_t next = 0;
             for (int done = 0; done < ticksPerSecond;)
             {
-                const int block = variedBlocks ? variedBlockTicks[next++ % variedBlockTicks.size()] : plainBlockTicks;
+                const int block = variedBlocks ? variedBlockTicks[next++ % variedBlockTicks.size()] : ticksPerBlock;
                 const int n = std::min (block, ticksPerSecond - done);
                 done += n;
                 engine->render (left.data(), right.data(), n);
@@ -103,9 +105,8 @@ namespace
     // The first second after the note-ons, through the attack and into the decay, where the
     // envelope moves the cutoff at every tick.
     template <typename E>
-    void fromNoteOn (benchmark::State& state)
+    void fromNoteOn (benchmark::State& state, E& e)
     {
-        E e;
         e.prepare();
         for (auto _ : state)
         {
@@ -117,23 +118,36 @@ namespace
         reportRealtime (state);
     }
 
-    // What a second costs without a note: parameter glide, LFO and chorus sweep.
     template <typename E>
-    void withoutNotes (benchmark::State& state)
+    void fromNoteOn (benchmark::State& state)
     {
         E e;
+        fromNoteOn (state, e);
+    }
+
+    // What a second costs without a note: parameter glide, LFO and chorus sweep.
+    template <typename E>
+    void withoutNotes (benchmark::State& state, E& e)
+    {
         e.prepare();
         for (auto _ : state)
             e.second();
         reportRealtime (state);
     }
 
+    template <typename E>
+    void withoutNotes (benchmark::State& state)
+    {
+        E e;
+        withoutNotes (state, e);
+    }
+
     void engineEightVoices (benchmark::State& state) { heldNotes<Optimised> (state, vemra::numVoices); }
 
-    // The held chord on each instruction set this processor runs (0 AVX-512, 1 AVX2, 2 portable: Targets.h).
-    void engineEightVoicesOnPath (benchmark::State& state)
+    // Every load on each instruction set this processor runs (Targets.h), in blocks of 256 and of
+    // 64 ticks: rows named engineOnPath/<load>/<path>/<block>.
+    void engineOnPath (benchmark::State& state, int load, vemra::simd::Path path, int block)
     {
-        const auto path = (vemra::simd::Path) state.range (0);
         if (! vemra::pathSupported (path))
         {
             state.SkipWithError ("not supported here");
@@ -141,8 +155,28 @@ namespace
         }
         Optimised e;
         e.engine->useSimdPath (path);
-        heldNotes (state, e, vemra::numVoices);
+        e.ticksPerBlock = block;
+        switch (load)
+        {
+            case 0: heldNotes (state, e, vemra::numVoices); break;
+            case 1: fromNoteOn (state, e); break;
+            case 2: heldNotes (state, e, 1); break;
+            default: withoutNotes (state, e); break;
+        }
     }
+
+    const bool onPathRegistered = []
+    {
+        const char* loads[] { "eightVoices", "eightVoicesFromNoteOn", "oneVoice", "withoutNotes" };
+        for (int load = 0; load < 4; ++load)
+            for (const auto& target : vemra::simd::targets)
+                for (const int block : { 256, 64 })
+                    benchmark::RegisterBenchmark ((std::string ("engineOnPath/") + loads[load] + "/" + target.name + "/" + std::to_string (block)).c_str(),
+                                                  [=] (benchmark::State& state) { engineOnPath (state, load, target.path, block); })
+                        ->Unit (benchmark::kMillisecond);
+        return true;
+    }();
+
     void referenceEightVoices (benchmark::State& state) { heldNotes<Plain> (state, vemra::numVoices); }
 
     // The held chord rendered in blocks of varied size.
@@ -168,5 +202,4 @@ BENCHMARK (referenceOneVoice)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineEightVoicesFromNoteOn)->Unit (benchmark::kMillisecond);
 BENCHMARK (referenceEightVoicesFromNoteOn)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineWithoutNotes)->Unit (benchmark::kMillisecond);
-BENCHMARK (engineEightVoicesOnPath)->Unit (benchmark::kMillisecond)->DenseRange (0, vemra::simd::numPaths - 1);
 BENCHMARK (referenceWithoutNotes)->Unit (benchmark::kMillisecond);

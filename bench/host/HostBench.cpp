@@ -1,9 +1,11 @@
 // The instrument's built VST3 bundle, hosted through the render tool's VST3 host, processing
-// 256-sample blocks at 48 kHz under the engine benchmark's loads; beside it, under the same
-// loads and in the same run, an empty instrument of the same shape, so that what the host and
-// the VST3 wrapper cost on their own stands next to what the instrument costs, and a peer: an
-// open-source polysynth hosted as LV2, the yardstick our performance goal is stated against.
-// Each iteration processes one second of audio; xRealtime is seconds of audio per second of CPU.
+// blocks of 256 and of 64 samples at 48 kHz under the engine benchmark's loads, once for each
+// instruction set this processor runs (an instance loaded with VEMRA_SIMD naming it); beside
+// it, under the same loads and in the same run, an empty instrument of the same shape, so that
+// what the host and the VST3 wrapper cost on their own stands next to what the instrument
+// costs, and a peer: an open-source polysynth hosted as LV2, the yardstick our performance goal
+// is stated against. Rows are named <load>/<block>/<instance>. Each iteration processes just
+// over a second of audio; xRealtime is seconds of audio per second of CPU.
 //
 //     vemra_host_bench [--vemra=<bundle>] [--empty=<bundle>] [--peer=<LV2 bundle or URI>]
 //                      [Google Benchmark options]
@@ -15,6 +17,7 @@
 
 #include "PluginHost.h"
 #include "Renderer.h"
+#include "VoiceKernel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,9 +32,10 @@
 namespace
 {
     constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 256;
-    constexpr int blocksPerIteration = 188;                 // 48128 samples, just over a second
-    constexpr int blocksOfWarmUp = 3 * 188;                 // past the attack (0.7 s) and decay (1.4 s)
+    constexpr int largestBlock = 256;
+    constexpr int blockSizes[] { 256, 64 };
+    constexpr int samplesPerIteration = 48128;              // 188 blocks of 256, just over a second
+    constexpr int samplesOfWarmUp = 3 * samplesPerIteration; // past the attack (0.7 s) and decay (1.4 s)
     constexpr const char* stringsProgram = "1";             // the engine benchmark's program
     constexpr double silentRms = 1.0e-6;                    // -120 dBFS
 
@@ -51,7 +55,8 @@ namespace
     class Session
     {
     public:
-        explicit Session (juce::AudioPluginInstance& hosted) : instance (hosted)
+        Session (juce::AudioPluginInstance& hosted, int samplesPerBlock)
+            : instance (hosted), blockSize (samplesPerBlock), blocksPerIteration (samplesPerIteration / samplesPerBlock)
         {
             // A host plays in real time: the instance is prepared in that mode, stereo out.
             instance.releaseResources();
@@ -112,34 +117,35 @@ namespace
             benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
         }
 
-    private:
         juce::AudioPluginInstance& instance;
+        const int blockSize;
+        const int blocksPerIteration;
         juce::AudioBuffer<float> buffer { 2, blockSize };
         juce::MidiBuffer midi;
     };
 
-    void reportRealtime (benchmark::State& state)
+    void reportRealtime (benchmark::State& state, const Session& session)
     {
-        state.counters["xRealtime"] = benchmark::Counter (blocksPerIteration * blockSize / sampleRate,
+        state.counters["xRealtime"] = benchmark::Counter (session.blocksPerIteration * session.blockSize / sampleRate,
                                                           benchmark::Counter::kIsIterationInvariantRate);
     }
 
     // Notes held past their attack and decay: the sustained chord.
-    void heldNotes (benchmark::State& state, juce::AudioPluginInstance& instance, int voiceCount)
+    void heldNotes (benchmark::State& state, juce::AudioPluginInstance& instance, int blockSize, int voiceCount)
     {
-        Session session (instance);
+        Session session (instance, blockSize);
         session.noteOns (voiceCount);
-        session.play (blocksOfWarmUp);
+        session.play (samplesOfWarmUp / blockSize);
         for (auto _ : state)
-            session.play (blocksPerIteration);
-        reportRealtime (state);
+            session.play (session.blocksPerIteration);
+        reportRealtime (state, session);
     }
 
     // The first second after the note-ons, through the attack and into the decay, from silence.
     // The voices are silenced outside the measured time.
-    void eightVoicesFromNoteOn (benchmark::State& state, juce::AudioPluginInstance& instance)
+    void eightVoicesFromNoteOn (benchmark::State& state, juce::AudioPluginInstance& instance, int blockSize)
     {
-        Session session (instance);
+        Session session (instance, blockSize);
         for (auto _ : state)
         {
             state.PauseTiming();
@@ -147,14 +153,14 @@ namespace
             state.ResumeTiming();
 
             session.noteOns ((int) wideChord.size());
-            session.play (blocksPerIteration);
+            session.play (session.blocksPerIteration);
         }
-        reportRealtime (state);
+        reportRealtime (state, session);
     }
 
-    void withoutNotes (benchmark::State& state, juce::AudioPluginInstance& instance)
+    void withoutNotes (benchmark::State& state, juce::AudioPluginInstance& instance, int blockSize)
     {
-        heldNotes (state, instance, 0);
+        heldNotes (state, instance, blockSize, 0);
     }
 
     struct Hosted
@@ -167,10 +173,10 @@ namespace
     // instance (a peer that did not take its notes, say) shows before its figures are trusted.
     double eightVoicesRms (juce::AudioPluginInstance& instance)
     {
-        Session session (instance);
+        Session session (instance, largestBlock);
         session.noteOns ((int) wideChord.size());
-        session.play (blocksOfWarmUp);
-        const auto rms = session.outputRms (blocksPerIteration);
+        session.play (samplesOfWarmUp / largestBlock);
+        const auto rms = session.outputRms (session.blocksPerIteration);
         session.silence();
         return rms;
     }
@@ -185,7 +191,7 @@ namespace
         setenv ("QT_QPA_PLATFORM", "offscreen", 0);
 
         if (const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (peer); bundle.isDirectory())
-            return render::loadInstrument (bundle, sampleRate, blockSize);
+            return render::loadInstrument (bundle, sampleRate, largestBlock);
 
         juce::LV2PluginFormat format;
         if (! format.fileMightContainThisPluginType (peer))
@@ -198,7 +204,7 @@ namespace
 
         render::LoadedInstrument result;
         juce::String message;
-        result.instance = format.createInstanceFromDescription (*classes.getFirst(), sampleRate, blockSize, message);
+        result.instance = format.createInstanceFromDescription (*classes.getFirst(), sampleRate, largestBlock, message);
         if (result.instance == nullptr)
             return { nullptr, {}, "cannot create " + peer + (message.isEmpty() ? juce::String() : ": " + message) };
         result.description = *classes.getFirst();
@@ -233,10 +239,21 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 2;
 
+    // The instrument once for each instruction set this processor runs: its engine takes the
+    // one VEMRA_SIMD names when the instance is created. Then the empty instrument.
     std::vector<Hosted> hosted;
-    for (const auto& [label, bundle] : { std::pair { "vemra", bundles[0] }, std::pair { "empty", bundles[1] } })
+    const char* const chosenBefore = std::getenv ("VEMRA_SIMD");
+    const std::string restore = chosenBefore != nullptr ? chosenBefore : "";
+    std::vector<std::pair<std::string, juce::File>> toLoad;
+    for (const auto& target : vemra::simd::targets)
+        if (vemra::pathSupported (target.path))
+            toLoad.push_back ({ std::string ("vemra-") + target.name, bundles[0] });
+    toLoad.push_back ({ "empty", bundles[1] });
+    for (const auto& [label, bundle] : toLoad)
     {
-        auto loaded = render::loadInstrument (bundle, sampleRate, blockSize);
+        if (label.starts_with ("vemra-"))
+            setenv ("VEMRA_SIMD", label.substr (6).c_str(), 1);
+        auto loaded = render::loadInstrument (bundle, sampleRate, largestBlock);
         if (loaded.instance == nullptr)
         {
             std::cerr << loaded.error << std::endl;
@@ -246,6 +263,10 @@ int main (int argc, char** argv)
                   << bundle.getFullPathName() << std::endl;
         hosted.push_back ({ label, std::move (loaded.instance) });
     }
+    if (chosenBefore != nullptr)
+        setenv ("VEMRA_SIMD", restore.c_str(), 1);
+    else
+        unsetenv ("VEMRA_SIMD");
 
     if (peer.isEmpty())
         std::cerr << "peer: none asked for, its rows are left out" << std::endl;
@@ -263,9 +284,12 @@ int main (int argc, char** argv)
         std::cerr << "peer: " << loaded.error << "; its rows are left out (Debian package synthv1-lv2 brings it)" << std::endl;
 
     // The instrument plays the engine benchmark's program; the empty one has none to choose.
+    for (auto& h : hosted)
     {
-        auto& vemra = *hosted.front().instance;
-        render::prepare (vemra, sampleRate, blockSize, 2);
+        if (! h.label.starts_with ("vemra-"))
+            continue;
+        auto& vemra = *h.instance;
+        render::prepare (vemra, sampleRate, largestBlock, 2);
         render::Settings settings;
         settings.program = stringsProgram;
         if (const auto error = render::applySettings (vemra, settings); error.isNotEmpty())
@@ -289,20 +313,21 @@ int main (int argc, char** argv)
     struct Load
     {
         const char* name;
-        void (*run) (benchmark::State&, juce::AudioPluginInstance&);
+        void (*run) (benchmark::State&, juce::AudioPluginInstance&, int blockSize);
     };
     const Load loads[] {
-        { "hostEightVoices", [] (benchmark::State& s, juce::AudioPluginInstance& i) { heldNotes (s, i, 8); } },
-        { "hostOneVoice", [] (benchmark::State& s, juce::AudioPluginInstance& i) { heldNotes (s, i, 1); } },
+        { "hostEightVoices", [] (benchmark::State& s, juce::AudioPluginInstance& i, int block) { heldNotes (s, i, block, 8); } },
+        { "hostOneVoice", [] (benchmark::State& s, juce::AudioPluginInstance& i, int block) { heldNotes (s, i, block, 1); } },
         { "hostEightVoicesFromNoteOn", eightVoicesFromNoteOn },
         { "hostWithoutNotes", withoutNotes },
     };
 
     for (const auto& load : loads)
-        for (auto& h : hosted)
-            benchmark::RegisterBenchmark ((std::string (load.name) + "/" + h.label).c_str(),
-                                          [run = load.run, instance = h.instance.get()] (benchmark::State& s) { run (s, *instance); })
-                ->Unit (benchmark::kMillisecond);
+        for (const int block : blockSizes)
+            for (auto& h : hosted)
+                benchmark::RegisterBenchmark ((std::string (load.name) + "/" + std::to_string (block) + "/" + h.label).c_str(),
+                                              [run = load.run, instance = h.instance.get(), block] (benchmark::State& s) { run (s, *instance, block); })
+                    ->Unit (benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
