@@ -146,7 +146,19 @@ namespace
 
     // Every load on each instruction set this processor runs (Targets.h), in blocks of 256 and of
     // 64 ticks: rows named engineOnPath/<load>/<path>/<block>.
-    void engineOnPath (benchmark::State& state, int load, vemra::simd::Path path, int block)
+    struct Load
+    {
+        const char* name;
+        void (*run) (benchmark::State&, Optimised&);
+    };
+    constexpr Load onPathLoads[] {
+        { "eightVoices", [] (benchmark::State& s, Optimised& e) { heldNotes (s, e, vemra::numVoices); } },
+        { "eightVoicesFromNoteOn", [] (benchmark::State& s, Optimised& e) { fromNoteOn (s, e); } },
+        { "oneVoice", [] (benchmark::State& s, Optimised& e) { heldNotes (s, e, 1); } },
+        { "withoutNotes", [] (benchmark::State& s, Optimised& e) { withoutNotes (s, e); } },
+    };
+
+    void engineOnPath (benchmark::State& state, const Load& load, vemra::simd::Path path, int block)
     {
         if (! vemra::pathSupported (path))
         {
@@ -156,23 +168,16 @@ namespace
         Optimised e;
         e.engine->useSimdPath (path);
         e.ticksPerBlock = block;
-        switch (load)
-        {
-            case 0: heldNotes (state, e, vemra::numVoices); break;
-            case 1: fromNoteOn (state, e); break;
-            case 2: heldNotes (state, e, 1); break;
-            default: withoutNotes (state, e); break;
-        }
+        load.run (state, e);
     }
 
     const bool onPathRegistered = []
     {
-        const char* loads[] { "eightVoices", "eightVoicesFromNoteOn", "oneVoice", "withoutNotes" };
-        for (int load = 0; load < 4; ++load)
+        for (const Load& load : onPathLoads)
             for (const auto& target : vemra::simd::targets)
                 for (const int block : { 256, 64 })
-                    benchmark::RegisterBenchmark ((std::string ("engineOnPath/") + loads[load] + "/" + target.name + "/" + std::to_string (block)).c_str(),
-                                                  [=] (benchmark::State& state) { engineOnPath (state, load, target.path, block); })
+                    benchmark::RegisterBenchmark ((std::string ("engineOnPath/") + load.name + "/" + target.name + "/" + std::to_string (block)).c_str(),
+                                                  [&load, path = target.path, block] (benchmark::State& state) { engineOnPath (state, load, path, block); })
                         ->Unit (benchmark::kMillisecond);
         return true;
     }();
