@@ -4,6 +4,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# Another build on the machine may hold apt's or dpkg's lock: wait for it (up to 20 minutes)
+# instead of failing.
+APT_GET := $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1200
 
 # ccache keys on paths relative to the checkout, so every clone shares one cache; the debug
 # builds' working directory is left out of the key for the same reason.
@@ -25,8 +28,8 @@ deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 		echo "Installing:" $$missing; \
-		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
-		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+		$(APT_GET) update -q && \
+		$(APT_GET) install -y -q --no-install-recommends $$missing; \
 	fi
 
 configure: deps
@@ -129,14 +132,20 @@ ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user \
                   libgtest-dev:arm64 libgmock-dev:arm64 libasound2-dev:arm64 libfreetype-dev:arm64 \
                   libx11-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 \
                   libxcursor-dev:arm64 libjack-jackd2-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64
-ARM64_RUN := qemu-aarch64 -L /usr/aarch64-linux-gnu
+# The arm64 programs run with the loader and C library of the :arm64 packages, the ones the :arm64
+# libraries they load were built against (no -L prefix: /lib/ld-linux-aarch64.so.1 is libc6:arm64's).
+# Never `-L /usr/aarch64-linux-gnu`: that takes the cross package's ld.so, which then loads
+# libc6:arm64's libc.so.6 from the multiarch folder; the two are different builds of glibc, and
+# the first pthread_create of such a pair walks a stack list it reads at the wrong place,
+# forever (the render tool never came back from loading the plug-in).
+ARM64_RUN := qemu-aarch64
 
 .PHONY: arm64-deps arm64
 
 arm64-deps: deps
 	@dpkg --print-foreign-architectures | grep -qx arm64 || { \
 		$(SUDO) dpkg --add-architecture arm64 && \
-		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q; }
+		$(APT_GET) update -q; }
 	@$(MAKE) --no-print-directory deps PACKAGES="$(ARM64_PACKAGES)"
 
 arm64: arm64-deps build
