@@ -189,19 +189,31 @@ PACKAGES += debhelper lintian appstream desktop-file-utils man-db
 
 .PHONY: deb deb-check
 
-deb: deps
+# Another architecture (DEB_ARCH=arm64) is cross-built with the `cross` build profile, on the
+# :arm64 packages and the toolchain file of `make arm64`, whose objects it takes from ccache.
+BUILD_ARCH := $(shell dpkg --print-architecture)
+DEB_CROSS := $(filter-out $(BUILD_ARCH),$(DEB_ARCH))
+
+deb: deps $(if $(DEB_CROSS),$(DEB_CROSS)-deps)
 	@mkdir -p $(DEB_DIR)
 	@version=$$(tools/deb/write-changelog) && \
 	out=$(abspath $(DEB_DIR)) && \
 	name=vemra-duru_$${version}_$(DEB_ARCH) && \
 	rm -f $$out/$$name.deb && \
 	start=$$(date +%s) && \
-	VEMRA_DEB_DIR=$$out dpkg-buildpackage -b --no-sign -a$(DEB_ARCH) -j$(JOBS) \
+	VEMRA_DEB_DIR=$$out dpkg-buildpackage -b --no-sign -a$(DEB_ARCH) $(if $(DEB_CROSS),-Pcross) -j$(JOBS) \
 		--buildinfo-option=-u$$out --buildinfo-file=$$out/$$name.buildinfo \
 		--changes-option=-u$$out --changes-file=$$out/$$name.changes && \
 	echo "make deb: $$out/$$name.deb ($$(du -k $$out/$$name.deb | cut -f1) kB) in $$(( $$(date +%s) - start )) s"
 
-deb-check: deb
+# A cross-built package is checked against this machine's render (arm64-build makes it, and
+# fills ccache with the arm64 objects the package takes).
+deb-check: $(if $(DEB_CROSS),$(DEB_CROSS)-build) deb
 	SUDO="$(SUDO)" tools/ci/check-deb "$(DEB_DIR)/vemra-duru_$$(dpkg-parsechangelog -S Version)_$(DEB_ARCH).deb" "$(BUILD_DIR)"
 
-test: deb-check
+.PHONY: deb-check-arm64
+
+deb-check-arm64: arm64-build
+	@$(MAKE) --no-print-directory deb-check DEB_ARCH=arm64
+
+test: deb-check deb-check-arm64
