@@ -4,6 +4,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# Another build on the machine may hold apt's or dpkg's lock: wait for it (up to 20 minutes)
+# instead of failing.
+APT_GET := $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1200
 
 # ccache keys on paths relative to the checkout, so every clone shares one cache; the debug
 # builds' working directory is left out of the key for the same reason.
@@ -25,8 +28,8 @@ deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 		echo "Installing:" $$missing; \
-		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
-		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+		$(APT_GET) update -q && \
+		$(APT_GET) install -y -q --no-install-recommends $$missing; \
 	fi
 
 configure: deps
@@ -117,34 +120,59 @@ threads: deps
 	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target thread_tests
 	$(SANITIZER_ENV) xvfb-run -a $(TSAN_DIR)/tests/threads/thread_tests
 
-# arm64: the product cross-built with Debian's aarch64 cross compiler and the :arm64 development
-# packages (cmake/aarch64-linux-gnu.cmake, which packaging can reuse), only what runs here: the
-# engine and processor tests under qemu-user, and the render tool playing the demo phrase through
-# the arm64 VST3 bundle, compared with this machine's render of it on the portable path, which
-# does the same arithmetic (tools/ci/compare-arm64-render). Under qemu the engine tests leave out
-# the comparison with the plain reference, the slowest there: their hash test holds the arm64
-# output to the recorded portable one, which meets the reference on this machine.
+# arm64 (part of `make test`): the product cross-built with Debian's aarch64 cross compiler and
+# the :arm64 development packages (cmake/aarch64-linux-gnu.cmake, which the arm64 package reuses),
+# only what runs here: the engine and processor tests under qemu-user, and the render tool playing
+# the demo phrase through the arm64 VST3 bundle, compared bit for bit with this machine's render
+# of it on the portable path, which does the same arithmetic (tools/ci/compare-arm64-render).
+# The three runs take one core each under qemu, so they run side by side. Under qemu the engine
+# tests leave out the comparison with the plain reference, the slowest there: their hash test
+# holds the arm64 output to the recorded portable one, which meets the reference on this machine.
 ARM64_DIR ?= $(BUILD_DIR)-arm64
 ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user \
                   libgtest-dev:arm64 libgmock-dev:arm64 libasound2-dev:arm64 libfreetype-dev:arm64 \
                   libx11-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 \
                   libxcursor-dev:arm64 libjack-jackd2-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64
-ARM64_RUN := qemu-aarch64 -L /usr/aarch64-linux-gnu
+ARM64_TARGETS := engine_tests plugin_tests VemraDuru_VST3 vemra-render
+# The arm64 programs run with the loader and C library of the :arm64 packages, the ones the :arm64
+# libraries they load were built against (no -L prefix: /lib/ld-linux-aarch64.so.1 is libc6:arm64's).
+# Never `-L /usr/aarch64-linux-gnu`: that takes the cross package's ld.so, which then loads
+# libc6:arm64's libc.so.6 from the multiarch folder; the two are different builds of glibc, and
+# the first pthread_create of such a pair walks a stack list it reads at the wrong place,
+# forever (the render tool never came back from loading the plug-in).
+ARM64_RUN := qemu-aarch64
 
-.PHONY: arm64-deps arm64
+.PHONY: arm64-deps arm64 arm64-build arm64-engine-tests arm64-plugin-tests arm64-render-comparison
 
 arm64-deps: deps
 	@dpkg --print-foreign-architectures | grep -qx arm64 || { \
 		$(SUDO) dpkg --add-architecture arm64 && \
-		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q; }
+		$(APT_GET) update -q; }
 	@$(MAKE) --no-print-directory deps PACKAGES="$(ARM64_PACKAGES)"
 
-arm64: arm64-deps build
+arm64: arm64-build
+	@start=$$(date +%s); \
+	$(MAKE) --no-print-directory -j$(JOBS) --output-sync=target arm64-engine-tests arm64-plugin-tests arm64-render-comparison && \
+	echo "make arm64: tests and render comparison under qemu in $$(( $$(date +%s) - start )) s"
+
+# This machine's bundle and render tool (the comparison's reference), then the arm64 programs.
+arm64-build: arm64-deps configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target VemraDuru_VST3 vemra-render
 	cmake -S . -B $(ARM64_DIR) --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(ARM64_DIR) --parallel $(JOBS) --target engine_tests plugin_tests VemraDuru_VST3 vemra-render
-	$(ARM64_RUN) $(ARM64_DIR)/tests/engine/engine_tests --gtest_filter='-*MatchesThePlainReference*'
-	$(ARM64_RUN) $(ARM64_DIR)/tests/plugin/plugin_tests
+	@start=$$(date +%s); \
+	cmake --build $(ARM64_DIR) --parallel $(JOBS) --target $(ARM64_TARGETS) && \
+	echo "make arm64: arm64 build in $$(( $$(date +%s) - start )) s"
+
+arm64-engine-tests:
+	$(ARM64_RUN) $(ARM64_DIR)/tests/engine/engine_tests --gtest_filter='-*MatchesThePlainReference*' --gtest_brief=1
+
+arm64-plugin-tests:
+	$(ARM64_RUN) $(ARM64_DIR)/tests/plugin/plugin_tests --gtest_brief=1
+
+arm64-render-comparison:
 	ARM64_RUN="$(ARM64_RUN)" tools/ci/compare-arm64-render "$(BUILD_DIR)" "$(ARM64_DIR)"
+
+test: arm64
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(ASAN_DIR) $(TSAN_DIR) $(ARM64_DIR) $(DEB_DIR)
@@ -161,19 +189,31 @@ PACKAGES += debhelper lintian appstream desktop-file-utils man-db
 
 .PHONY: deb deb-check
 
-deb: deps
+# Another architecture (DEB_ARCH=arm64) is cross-built with the `cross` build profile, on the
+# :arm64 packages and the toolchain file of `make arm64`, whose objects it takes from ccache.
+BUILD_ARCH := $(shell dpkg --print-architecture)
+DEB_CROSS := $(filter-out $(BUILD_ARCH),$(DEB_ARCH))
+
+deb: deps $(if $(DEB_CROSS),$(DEB_CROSS)-deps)
 	@mkdir -p $(DEB_DIR)
 	@version=$$(tools/deb/write-changelog) && \
 	out=$(abspath $(DEB_DIR)) && \
 	name=vemra-duru_$${version}_$(DEB_ARCH) && \
 	rm -f $$out/$$name.deb && \
 	start=$$(date +%s) && \
-	VEMRA_DEB_DIR=$$out dpkg-buildpackage -b --no-sign -a$(DEB_ARCH) -j$(JOBS) \
+	VEMRA_DEB_DIR=$$out dpkg-buildpackage -b --no-sign -a$(DEB_ARCH) $(if $(DEB_CROSS),-Pcross) -j$(JOBS) \
 		--buildinfo-option=-u$$out --buildinfo-file=$$out/$$name.buildinfo \
 		--changes-option=-u$$out --changes-file=$$out/$$name.changes && \
 	echo "make deb: $$out/$$name.deb ($$(du -k $$out/$$name.deb | cut -f1) kB) in $$(( $$(date +%s) - start )) s"
 
-deb-check: deb
+# A cross-built package is checked against this machine's render (arm64-build makes it, and
+# fills ccache with the arm64 objects the package takes).
+deb-check: $(if $(DEB_CROSS),$(DEB_CROSS)-build) deb
 	SUDO="$(SUDO)" tools/ci/check-deb "$(DEB_DIR)/vemra-duru_$$(dpkg-parsechangelog -S Version)_$(DEB_ARCH).deb" "$(BUILD_DIR)"
 
-test: deb-check
+.PHONY: deb-check-arm64
+
+deb-check-arm64: arm64-build
+	@$(MAKE) --no-print-directory deb-check DEB_ARCH=arm64
+
+test: deb-check deb-check-arm64

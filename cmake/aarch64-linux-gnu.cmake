@@ -7,7 +7,11 @@ set (CMAKE_SYSTEM_PROCESSOR aarch64)
 set (CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set (CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set (CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
-set (CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# The programs run with the :arm64 packages' own loader and C library (/lib/ld-linux-aarch64.so.1),
+# which the :arm64 libraries they load were built against. No `-L /usr/aarch64-linux-gnu`: the
+# cross package's loader with the multiarch libc.so.6 mixes two builds of glibc, and then the
+# first thread a program starts hangs in pthread_create.
+set (CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
 
 # Libraries, CMake packages and pkg-config files come from the multiarch folders of the target
 # (/usr/lib/aarch64-linux-gnu, through CMAKE_LIBRARY_ARCHITECTURE); programs such as JUCE's
