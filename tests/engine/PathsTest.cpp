@@ -219,15 +219,14 @@ TEST_P (EveryPath, RendersTheRecordedOutputBitForBit)
     // over the samples' 32-bit patterns). A change to the engine that moves any sample by any
     // amount changes the hash: a change meant to keep the sound must keep these, and one meant
     // to change it records the new ones here. The portable path is plain double arithmetic,
-    // the same on every processor. The two x86 paths do the same arithmetic lane for lane (one
-    // saturator, the same fused multiply-adds), so a project sounds the same on either; the
-    // portable path's own hyperbolic tangent moves some float samples.
+    // the same on every processor. The AVX2 path's fused multiply-adds move no float output
+    // sample, so its hash is the portable one; AVX-512's own hyperbolic tangent does.
     struct Recorded
     {
         const char* path;
         std::uint64_t hash;
     };
-    constexpr Recorded recorded[] { { "avx512", 0xe109444f8f42e452ull }, { "avx2", 0xe109444f8f42e452ull }, { "portable", 0xc568ad3fd1bcb9b7ull } };
+    constexpr Recorded recorded[] { { "avx512", 0xe109444f8f42e452ull }, { "avx2", 0xc568ad3fd1bcb9b7ull }, { "portable", 0xc568ad3fd1bcb9b7ull } };
 
     std::uint64_t hash = 0xcbf29ce484222325ull;
     for (const auto& [name, values] : programs())
