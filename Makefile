@@ -170,7 +170,8 @@ arm64-plugin-tests:
 	$(ARM64_RUN) $(ARM64_DIR)/tests/plugin/plugin_tests --gtest_brief=1
 
 arm64-render-comparison:
-	ARM64_RUN="$(ARM64_RUN)" tools/ci/compare-arm64-render "$(BUILD_DIR)" "$(ARM64_DIR)"
+	ARM64_RUN="$(ARM64_RUN)" tools/ci/compare-arm64-render "$(BUILD_DIR)" "$(ARM64_DIR)/VemraDuru_artefacts/Release/vemra-render" \
+		"$(ARM64_DIR)/VemraDuru_artefacts/Release/VST3/Vemra Duru.vst3" "$(ARM64_DIR)/render-comparison"
 
 test: arm64
 
