@@ -32,8 +32,8 @@
 namespace
 {
     constexpr double sampleRate = 48000.0;
-    constexpr int largestBlock = 256;
     constexpr int blockSizes[] { 256, 64 };
+    constexpr int largestBlock = blockSizes[0];
     constexpr int samplesPerIteration = 48128;              // 188 blocks of 256, just over a second
     constexpr int samplesOfWarmUp = 3 * samplesPerIteration; // past the attack (0.7 s) and decay (1.4 s)
     constexpr const char* stringsProgram = "1";             // the engine benchmark's program
@@ -117,6 +117,11 @@ namespace
             benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
         }
 
+        // One timed iteration: just over a second of audio, in this session's blocks.
+        void playIteration() { play (blocksPerIteration); }
+        double secondsPerIteration() const { return blocksPerIteration * blockSize / sampleRate; }
+
+    private:
         juce::AudioPluginInstance& instance;
         const int blockSize;
         const int blocksPerIteration;
@@ -126,8 +131,7 @@ namespace
 
     void reportRealtime (benchmark::State& state, const Session& session)
     {
-        state.counters["xRealtime"] = benchmark::Counter (session.blocksPerIteration * session.blockSize / sampleRate,
-                                                          benchmark::Counter::kIsIterationInvariantRate);
+        state.counters["xRealtime"] = benchmark::Counter (session.secondsPerIteration(), benchmark::Counter::kIsIterationInvariantRate);
     }
 
     // Notes held past their attack and decay: the sustained chord.
@@ -137,7 +141,7 @@ namespace
         session.noteOns (voiceCount);
         session.play (samplesOfWarmUp / blockSize);
         for (auto _ : state)
-            session.play (session.blocksPerIteration);
+            session.playIteration();
         reportRealtime (state, session);
     }
 
@@ -153,7 +157,7 @@ namespace
             state.ResumeTiming();
 
             session.noteOns ((int) wideChord.size());
-            session.play (session.blocksPerIteration);
+            session.playIteration();
         }
         reportRealtime (state, session);
     }
@@ -167,6 +171,7 @@ namespace
     {
         std::string label;
         std::unique_ptr<juce::AudioPluginInstance> instance;
+        const char* path = nullptr;   // the instrument's instruction set; none for the others
     };
 
     // What the eight held voices put out, measured once outside the timed runs, so that a silent
@@ -176,7 +181,7 @@ namespace
         Session session (instance, largestBlock);
         session.noteOns ((int) wideChord.size());
         session.play (samplesOfWarmUp / largestBlock);
-        const auto rms = session.outputRms (session.blocksPerIteration);
+        const auto rms = session.outputRms (samplesPerIteration / largestBlock);
         session.silence();
         return rms;
     }
@@ -240,19 +245,21 @@ int main (int argc, char** argv)
         return 2;
 
     // The instrument once for each instruction set this processor runs: its engine takes the
-    // one VEMRA_SIMD names when the instance is created. Then the empty instrument.
+    // one VEMRA_SIMD names when the instance is created. Then the empty instrument (no path).
     std::vector<Hosted> hosted;
     const char* const chosenBefore = std::getenv ("VEMRA_SIMD");
     const std::string restore = chosenBefore != nullptr ? chosenBefore : "";
-    std::vector<std::pair<std::string, juce::File>> toLoad;
+    std::vector<const char*> paths;
     for (const auto& target : vemra::simd::targets)
         if (vemra::pathSupported (target.path))
-            toLoad.push_back ({ std::string ("vemra-") + target.name, bundles[0] });
-    toLoad.push_back ({ "empty", bundles[1] });
-    for (const auto& [label, bundle] : toLoad)
+            paths.push_back (target.name);
+    paths.push_back (nullptr);
+    for (const char* path : paths)
     {
-        if (label.starts_with ("vemra-"))
-            setenv ("VEMRA_SIMD", label.substr (6).c_str(), 1);
+        const std::string label = path != nullptr ? std::string ("vemra-") + path : "empty";
+        const juce::File& bundle = path != nullptr ? bundles[0] : bundles[1];
+        if (path != nullptr)
+            setenv ("VEMRA_SIMD", path, 1);
         auto loaded = render::loadInstrument (bundle, sampleRate, largestBlock);
         if (loaded.instance == nullptr)
         {
@@ -261,7 +268,7 @@ int main (int argc, char** argv)
         }
         std::cerr << label << ": " << loaded.description.name << " (" << loaded.description.pluginFormatName << ") from "
                   << bundle.getFullPathName() << std::endl;
-        hosted.push_back ({ label, std::move (loaded.instance) });
+        hosted.push_back ({ label, std::move (loaded.instance), path });
     }
     if (chosenBefore != nullptr)
         setenv ("VEMRA_SIMD", restore.c_str(), 1);
@@ -286,7 +293,7 @@ int main (int argc, char** argv)
     // The instrument plays the engine benchmark's program; the empty one has none to choose.
     for (auto& h : hosted)
     {
-        if (! h.label.starts_with ("vemra-"))
+        if (h.path == nullptr)
             continue;
         auto& vemra = *h.instance;
         render::prepare (vemra, sampleRate, largestBlock, 2);
