@@ -123,11 +123,11 @@ threads: deps
 # arm64 (part of `make test`): the product cross-built with Debian's aarch64 cross compiler and
 # the :arm64 development packages (cmake/aarch64-linux-gnu.cmake, which the arm64 package reuses),
 # only what runs here: the engine and processor tests under qemu-user, and the render tool playing
-# the demo phrase through the arm64 VST3 bundle, compared bit for bit with this machine's render
-# of it on the portable path, which does the same arithmetic (tools/ci/compare-arm64-render).
-# The three runs take one core each under qemu, so they run side by side. Under qemu the engine
-# tests leave out the comparison with the plain reference, the slowest there: their hash test
-# holds the arm64 output to the recorded portable one, which meets the reference on this machine.
+# the demo phrase through the arm64 VST3 bundle on its NEON path, compared bit for bit with this
+# machine's render of it on the portable path (tools/ci/compare-arm64-render). The three runs
+# take one core each under qemu, so they run side by side. Under qemu the engine tests leave out
+# the comparison with the plain reference, the slowest there: their hash test holds the arm64
+# output of the NEON and portable paths to the recorded one, which meets the reference here.
 ARM64_DIR ?= $(BUILD_DIR)-arm64
 ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user \
                   libgtest-dev:arm64 libgmock-dev:arm64 libasound2-dev:arm64 libfreetype-dev:arm64 \

@@ -175,10 +175,14 @@ namespace
     {
         for (const Load& load : onPathLoads)
             for (const auto& target : vemra::simd::targets)
+            {
+                if (! vemra::simd::built (target))
+                    continue;
                 for (const int block : { 256, 64 })
                     benchmark::RegisterBenchmark ((std::string ("engineOnPath/") + load.name + "/" + target.name + "/" + std::to_string (block)).c_str(),
                                                   [&load, path = target.path, block] (benchmark::State& state) { engineOnPath (state, load, path, block); })
                         ->Unit (benchmark::kMillisecond);
+            }
         return true;
     }();
 

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
 
 namespace vemra
 {
@@ -77,12 +76,6 @@ public:
     // True when the latest 65 steps are all 0: the output is then exactly 0 until a step
     // that is not arrives.
     bool holdsOnlyZeros() const { return zeroRun >= firLength; }
-
-    // The latest 65 steps after the overdrive, oldest first.
-    std::span<const double, firLength> history() const
-    {
-        return std::span<const double, firLength> (line.data() + end - firLength, firLength);
-    }
 
     static constexpr std::size_t lineLength = 4 * firLength;
 

@@ -350,7 +350,7 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
     {
         // The saturation of the run's steps side by side, eight steps (two ticks) at a time,
         // rather than each step's hyperbolic tangent waiting for the one before it. Each lane
-        // gives what overdrive() gives for its step: the same operations, and the input itself
+        // gives what its step would give alone: the same operations, and the input itself
         // where its tick's drive is skipped.
         static_assert (chunkTicks % 2 == 0 && oversampling == 4, "a run's overdrive goes two ticks at a time");
         double out[chunkTicks * oversampling];
@@ -466,7 +466,8 @@ VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
 // same operations in the same order (no fused multiply-adds anywhere), in wider registers
 // where the processor has them. (The voice kernel is built per target in files of its own;
 // the run, which works on the engine's members, through target attributes: every helper it
-// calls is inlined into each copy.)
+// calls is inlined into each copy.) The NEON path's run is the portable one: on arm64 the
+// default flags already give NEON's registers, and the run fuses nothing.
 
 int Engine::renderRun (float* left, float* right, int count)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace vemra
@@ -92,15 +91,8 @@ public:
         }
     }
 
-    float tick (float attackMs, float decayMs, float sustain, double sampleRate)
-    {
-        const Move m = move (stepPerTick (attackMs, sampleRate), stepPerTick (decayMs, sampleRate), sustain);
-        return level = m.discharging ? (float) (discharge (m.at) * m.scale + m.offset) : m.level;
-    }
-
-    // Falls from 1 at p = 0 to exactly 0 at p = 1.
-    static double discharge (double p) { return (std::exp (-3.0 * p) - dischargeFloor) / dischargeSpan; }
-
+    // The discharge curve, (exp(-3 p) - exp(-3)) / (1 - exp(-3)), falls from 1 at p = 0 to
+    // exactly 0 at p = 1; the voice kernel computes it for all voices at once. Its constants:
     // exp(-3) and 1 - exp(-3).
     static constexpr double dischargeFloor = 0.049787068367863944;
     static constexpr double dischargeSpan = 0.950212931632136;

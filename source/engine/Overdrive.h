@@ -24,11 +24,4 @@ VEMRA_INLINE T overdriveFormula (T a, T drive)
     return a * (1.0 - drive) + fastmath::tanh (a * (1.0 + 18.0 * drive)) * drive;
 }
 
-inline double overdrive (double a, double drive)
-{
-    if (overdriveSkips (drive))
-        return a;
-    return overdriveFormula (a, drive);
-}
-
 } // namespace vemra

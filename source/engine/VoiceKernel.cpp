@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // The voice kernel: every part of a voice's tick, computed for all sounding voices at once
 // in vector lanes (VoiceKernelBody.inc). Here: which target's kernel runs.
@@ -18,9 +19,11 @@ VoiceKernelChoice voiceKernel (Path path, int count)
 {
     static constexpr const KernelsByWidth* byPath[simd::numPaths] {
 #if defined(__x86_64__)
-        &avx512::kernels, &avx2::kernels,
+        &avx512::kernels, &avx2::kernels, nullptr,
+#elif defined(__aarch64__)
+        nullptr, nullptr, &neon::kernels,
 #else
-        nullptr, nullptr,
+        nullptr, nullptr, nullptr,
 #endif
         &portable::kernels,
     };
@@ -32,6 +35,8 @@ VoiceKernelChoice voiceKernel (Path path, int count)
 
 bool pathSupported (Path path)
 {
+    if (! simd::built (simd::target (path)))
+        return false;
 #if defined(__x86_64__)
     __builtin_cpu_init();
     switch (path)
@@ -41,12 +46,12 @@ bool pathSupported (Path path)
                    && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
         case Path::avx2:
             return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-        case Path::portable:
         default:
             return true;
     }
 #else
-    return ! simd::target (path).x86Only;
+    // NEON with its fused multiply-adds is part of every arm64 processor.
+    return true;
 #endif
 }
 
@@ -71,8 +76,12 @@ Path chosenPath (const char* request)
             std::fprintf (stderr, "VEMRA_SIMD=%s: this processor lacks it; using %s\n", request, simd::target (fallback).name);
             return fallback;
         }
+    std::string known;
+    for (const simd::Target& t : simd::targets)
+        if (simd::built (t))
+            known += (known.empty() ? "" : ", ") + std::string (t.name);
     const Path fallback = fastestPath();
-    std::fprintf (stderr, "VEMRA_SIMD=%s: not one of avx512, avx2, portable; using %s\n", request, simd::target (fallback).name);
+    std::fprintf (stderr, "VEMRA_SIMD=%s: not one of %s; using %s\n", request, known.c_str(), simd::target (fallback).name);
     return fallback;
 }
 

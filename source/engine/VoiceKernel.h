@@ -75,11 +75,12 @@ struct VoiceKernelChoice
 };
 VoiceKernelChoice voiceKernel (simd::Path path, int count);
 
-// Whether this processor runs a target's instructions; the portable one always.
+// Whether this build holds a target and this processor runs its instructions; the portable
+// one always.
 bool pathSupported (simd::Path path);
 simd::Path fastestPath();
 
-// The path an engine takes: the one `request` names (avx512, avx2 or portable) where the
+// The path an engine takes: the one `request` names (a target's name, Targets.h) where the
 // processor runs it, else the fastest it runs, with one line on standard error saying so; the
 // fastest without a request. pathFromEnvironment() asks the variable VEMRA_SIMD, which lets
 // a user step around a faulty path and a benchmark compare paths through a real host.

@@ -1,8 +1,8 @@
 #pragma once
 
-// What each target's file (VoiceKernelAvx512.cpp, VoiceKernelAvx2.cpp, VoiceKernelPortable.cpp)
-// includes before its own namespace, and the kernels each gives: one per group width of 2, 4
-// and 8 lanes, null past the target's lanes (Targets.h).
+// What each target's file (VoiceKernelAvx512.cpp, VoiceKernelAvx2.cpp, VoiceKernelNeon.cpp,
+// VoiceKernelPortable.cpp) includes before its own namespace, and the kernels each gives: one
+// per group width of 2, 4 and 8 lanes, null past the target's lanes (Targets.h).
 
 #include "Cutoff.h"
 #include "Envelope.h"
@@ -21,5 +21,6 @@ using KernelsByWidth = VoiceKernel[3];
 
 namespace avx512 { extern const KernelsByWidth kernels; }
 namespace avx2 { extern const KernelsByWidth kernels; }
+namespace neon { extern const KernelsByWidth kernels; }
 namespace portable { extern const KernelsByWidth kernels; }
 } // namespace vemra

@@ -16,6 +16,14 @@ namespace
     // Levels are stored as floats.
     constexpr double floatTolerance = 1.0e-6;
 
+    // One tick as the engine takes it: the move along the stages, and the level from the
+    // discharge curve where the move asks for it.
+    float nextLevel (Envelope& env, float attackMs, float decayMs, float sustain, double sampleRate)
+    {
+        const Envelope::Move m = env.move (Envelope::stepPerTick (attackMs, sampleRate), Envelope::stepPerTick (decayMs, sampleRate), sustain);
+        return env.level = m.discharging ? (float) (discharge (m.at) * m.scale + m.offset) : m.level;
+    }
+
     Envelope started()
     {
         Envelope env;
@@ -34,11 +42,11 @@ TEST (Envelope, AttackRisesInAStraightLineAndEndsOnItsTick)
         Envelope env = started();
         for (int tick = 1; tick < c.endTick; ++tick)
         {
-            const float level = env.tick (c.attackMs, 100.0f, 0.5f, rate);
+            const float level = nextLevel (env, c.attackMs, 100.0f, 0.5f, rate);
             ASSERT_NEAR (level, (double) tick / c.endTick, floatTolerance) << "tick " << tick;
             ASSERT_EQ (env.stage, Envelope::Attack);
         }
-        EXPECT_EQ (env.tick (c.attackMs, 100.0f, 0.5f, rate), 1.0f);
+        EXPECT_EQ (nextLevel (env, c.attackMs, 100.0f, 0.5f, rate), 1.0f);
         EXPECT_EQ (env.stage, Envelope::Decay);
     }
 }
@@ -50,13 +58,13 @@ TEST (Envelope, DecayFollowsTheDischargeCurveToTheSustainLevel)
     {
         SCOPED_TRACE (c.sustain);
         Envelope env = started();
-        env.tick (0.0f, 10.0f, c.sustain, rate);   // attack 0: at 1 after one tick
+        nextLevel (env, 0.0f, 10.0f, c.sustain, rate);   // attack 0: at 1 after one tick
         for (int tick = 1; tick < 480; ++tick)
         {
-            const float level = env.tick (0.0f, 10.0f, c.sustain, rate);
+            const float level = nextLevel (env, 0.0f, 10.0f, c.sustain, rate);
             ASSERT_NEAR (level, discharge (tick / 480.0) * (1.0 - c.sustain) + c.sustain, floatTolerance) << "tick " << tick;
         }
-        EXPECT_EQ (env.tick (0.0f, 10.0f, c.sustain, rate), c.sustain);
+        EXPECT_EQ (nextLevel (env, 0.0f, 10.0f, c.sustain, rate), c.sustain);
         EXPECT_EQ (env.stage, Envelope::Sustain);
     }
     // Halfway through a decay from 1 to 0 the level is c(0.5).
@@ -67,10 +75,10 @@ TEST (Envelope, SustainFollowsTheSustainLevelUntilReleased)
 {
     Envelope env = started();
     for (int tick = 0; tick < 100; ++tick)
-        env.tick (0.0f, 0.3f, 0.5f, rate);
+        nextLevel (env, 0.0f, 0.3f, 0.5f, rate);
     ASSERT_EQ (env.stage, Envelope::Sustain);
-    EXPECT_EQ (env.tick (0.0f, 0.3f, 0.7f, rate), 0.7f);
-    EXPECT_EQ (env.tick (0.0f, 0.3f, 0.0f, rate), 0.0f);
+    EXPECT_EQ (nextLevel (env, 0.0f, 0.3f, 0.7f, rate), 0.7f);
+    EXPECT_EQ (nextLevel (env, 0.0f, 0.3f, 0.0f, rate), 0.0f);
     EXPECT_EQ (env.stage, Envelope::Sustain);   // silent, but still holding the voice
 }
 
@@ -86,18 +94,18 @@ TEST (Envelope, ReleaseFallsFromTheLevelReachedAndEndsAtExactlyZero)
         SCOPED_TRACE (c.name);
         Envelope env = started();
         for (int tick = 0; tick < c.attackTicks; ++tick)
-            env.tick (10.0f, 1.0f, 0.5f, rate);
+            nextLevel (env, 10.0f, 1.0f, 0.5f, rate);
         ASSERT_NEAR (env.level, c.from, floatTolerance);
 
         env.startRelease (c.releaseMs, rate);
         const double ticksPerRelease = c.releaseMs * 0.001 * rate;
         for (int tick = 1; tick < c.releaseTicks; ++tick)
         {
-            const float level = env.tick (10.0f, 1.0f, 0.5f, rate);
+            const float level = nextLevel (env, 10.0f, 1.0f, 0.5f, rate);
             ASSERT_NEAR (level, c.from * discharge (tick / ticksPerRelease), floatTolerance) << "tick " << tick;
             ASSERT_GT (level, 0.0f);
         }
-        EXPECT_EQ (env.tick (10.0f, 1.0f, 0.5f, rate), 0.0f);
+        EXPECT_EQ (nextLevel (env, 10.0f, 1.0f, 0.5f, rate), 0.0f);
         EXPECT_EQ (env.stage, Envelope::Idle);
         EXPECT_EQ (env.level, 0.0f);
     }
@@ -107,11 +115,11 @@ TEST (Envelope, ReleaseHalfwayIsTheDischargeMidpointOfItsStart)
 {
     Envelope env = started();
     for (int tick = 0; tick < 1000; ++tick)
-        env.tick (0.0f, 1.0f, 0.8f, rate);
+        nextLevel (env, 0.0f, 1.0f, 0.8f, rate);
     env.startRelease (10.0f, rate);
     float level = 0.0f;
     for (int tick = 0; tick < 240; ++tick)
-        level = env.tick (0.0f, 1.0f, 0.8f, rate);
+        level = nextLevel (env, 0.0f, 1.0f, 0.8f, rate);
     EXPECT_NEAR (level, 0.8 * 0.1824, 1.0e-4);
 }
 
@@ -124,10 +132,10 @@ TEST (Envelope, ReleaseStartsOnlyFromSoundingStagesAndKeepsItsSpeed)
     // A second release start (another note-off, a repeated pedal-up) changes nothing.
     Envelope env = started();
     for (int tick = 0; tick < 1000; ++tick)
-        env.tick (0.0f, 1.0f, 0.5f, rate);
+        nextLevel (env, 0.0f, 1.0f, 0.5f, rate);
     env.startRelease (100.0f, rate);
     for (int tick = 0; tick < 100; ++tick)
-        env.tick (0.0f, 1.0f, 0.5f, rate);
+        nextLevel (env, 0.0f, 1.0f, 0.5f, rate);
     const Envelope before = env;
     env.startRelease (0.3f, rate);
     EXPECT_EQ (env.progress, before.progress);

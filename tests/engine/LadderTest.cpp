@@ -98,8 +98,8 @@ TEST (Ladder, WithoutResonanceItIsFourPrewarpedPoles)
 TEST (Ladder, SaturatorBoundsALoudInputWithoutResonance)
 {
     // Every source at full level drives the saturator deep into its flat part: each step the
-    // voice gives (the decimator's newest steps, with no drive) stays within the voice's
-    // level and comes within 1 % of it.
+    // voice gives (the last of every tick) stays within the voice's level and comes within
+    // 1 % of it.
     Params p = openFilter (20000.0f, 0.0f, 0.0f);
     for (int row : { param::triangle, param::saw, param::square, param::sub1, param::sub2, param::noise })
         p[(std::size_t) row] = 1.0f;
@@ -109,9 +109,8 @@ TEST (Ladder, SaturatorBoundsALoudInputWithoutResonance)
     for (int tick = 0; tick < 20000; ++tick)
     {
         engine->tick();
-        const auto steps = engine->decimator.history();
-        for (std::size_t k = steps.size() - 4; k < steps.size(); ++k)
-            largest = std::max (largest, std::abs (steps[k]));
+        for (const auto& voice : engine->voices)
+            largest = std::max (largest, std::abs (voice.lastOut));
     }
     EXPECT_LE (largest, voiceLevel);
     EXPECT_GT (largest, 0.99 * voiceLevel);

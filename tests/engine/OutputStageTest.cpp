@@ -264,6 +264,12 @@ TEST (OutputStage, ChorusReadsStayInsideTheLineAtEveryRate)
 // Below a drive of 2^-54 the overdrive passes its input untouched, which the formula gives too:
 // the skip must hold bit for bit at the drives a glide toward 0 leaves behind, for inputs of
 // every size and sign, and must end where the formula starts to move the signal.
+namespace
+{
+    // One step's overdrive as the engine takes it: the input itself where the drive is skipped.
+    double overdrive (double a, double drive) { return vemra::overdriveSkips (drive) ? a : vemra::overdriveFormula (a, drive); }
+}
+
 TEST (OutputStage, OverdriveSkipsOnlyDrivesTheFormulaLeavesUnchanged)
 {
     auto formula = [] (double a, double drive) { return vemra::overdriveFormula (a, drive); };
@@ -271,12 +277,12 @@ TEST (OutputStage, OverdriveSkipsOnlyDrivesTheFormulaLeavesUnchanged)
     for (const double drive : { 0.0, 2.0e-43, 2.9e-36, 0x1p-55, std::nextafter (0x1p-54, 0.0) })
         for (const double a : inputs)
         {
-            const double skipped = vemra::overdrive (a, drive);
+            const double skipped = overdrive (a, drive);
             EXPECT_EQ (std::bit_cast<std::uint64_t> (skipped), std::bit_cast<std::uint64_t> (formula (a, drive))) << "a " << a << ", drive " << drive;
         }
     // From 2^-54 on the formula runs, and a drive of 2^-40 already moves a signal of 1.
-    EXPECT_EQ (vemra::overdrive (1.0, 0x1p-40), formula (1.0, 0x1p-40));
-    EXPECT_NE (vemra::overdrive (1.0, 0x1p-40), 1.0);
+    EXPECT_EQ (overdrive (1.0, 0x1p-40), formula (1.0, 0x1p-40));
+    EXPECT_NE (overdrive (1.0, 0x1p-40), 1.0);
 }
 
 // A run saturates its steps eight at a time; each lane must give what one step gives, bit
@@ -289,7 +295,7 @@ TEST (OutputStage, OverdriveInLanesGivesWhatOneStepGives)
     {
         const Eight lanes = vemra::overdriveFormula (inputs, Eight {} + drive);
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ (std::bit_cast<std::uint64_t> (lanes[i]), std::bit_cast<std::uint64_t> (vemra::overdrive (inputs[i], drive)))
+            EXPECT_EQ (std::bit_cast<std::uint64_t> (lanes[i]), std::bit_cast<std::uint64_t> (overdrive (inputs[i], drive)))
                 << "a " << inputs[i] << ", drive " << drive;
     }
 }

@@ -162,6 +162,8 @@ namespace
     protected:
         void SetUp() override
         {
+            if (! vemra::simd::built (GetParam()))
+                GTEST_SKIP() << "the " << GetParam().name << " path: not built for this processor family";
             if (! vemra::pathSupported (GetParam().path))
                 GTEST_SKIP() << "the " << GetParam().name << " path: this processor lacks its instructions";
         }
@@ -219,14 +221,16 @@ TEST_P (EveryPath, RendersTheRecordedOutputBitForBit)
     // over the samples' 32-bit patterns). A change to the engine that moves any sample by any
     // amount changes the hash: a change meant to keep the sound must keep these, and one meant
     // to change it records the new ones here. The portable path is plain double arithmetic,
-    // the same on every processor. The AVX2 path's fused multiply-adds move no float output
-    // sample, so its hash is the portable one; AVX-512's own hyperbolic tangent does.
+    // the same on every processor. The fused multiply-adds of the AVX2 and NEON paths (the
+    // same arithmetic lane for lane) move no float output sample, so their hash is the
+    // portable one; AVX-512's own hyperbolic tangent does.
     struct Recorded
     {
         const char* path;
         std::uint64_t hash;
     };
-    constexpr Recorded recorded[] { { "avx512", 0xe109444f8f42e452ull }, { "avx2", 0xc568ad3fd1bcb9b7ull }, { "portable", 0xc568ad3fd1bcb9b7ull } };
+    constexpr Recorded recorded[] { { "avx512", 0xe109444f8f42e452ull }, { "avx2", 0xc568ad3fd1bcb9b7ull }, { "neon", 0xc568ad3fd1bcb9b7ull },
+                                    { "portable", 0xc568ad3fd1bcb9b7ull } };
 
     std::uint64_t hash = 0xcbf29ce484222325ull;
     for (const auto& [name, values] : programs())
@@ -251,7 +255,7 @@ TEST (Paths, AChosenPathIsTakenWhereTheProcessorRunsItAndOtherwiseTheFastestWith
 {
     using vemra::simd::Path;
     struct Case { const char* request; bool saysWhy; };
-    const Case cases[] { { nullptr, false }, { "", false }, { "avx512", false }, { "avx2", false }, { "portable", false }, { "neon", true }, { "AVX2", true } };
+    const Case cases[] { { nullptr, false }, { "", false }, { "avx512", false }, { "avx2", false }, { "neon", false }, { "portable", false }, { "sse2", true }, { "AVX2", true } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE (c.request == nullptr ? "(none)" : c.request);
