@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "HostWindow.h"
 #include "MessageLoop.h"
 #include "ScreenCapture.h"
 
@@ -25,27 +26,7 @@ namespace
         return hostTest::waitFor (done, waitLimitSeconds);
     }
 
-    // A bare host window at the screen's top left that holds the plug-in's editor and follows
-    // its size, as a host's plug-in window does.
-    class HostWindow : public juce::Component
-    {
-    public:
-        explicit HostWindow (std::unique_ptr<juce::AudioProcessorEditor> editorIn) : editor (std::move (editorIn))
-        {
-            setOpaque (true);
-            addAndMakeVisible (*editor);
-            setBounds (0, 0, editor->getWidth(), editor->getHeight());
-            addToDesktop (0);
-            setVisible (true);
-        }
-
-        ~HostWindow() override { removeChildComponent (editor.get()); }
-
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff000000 | hostColour)); }
-        void childBoundsChanged (juce::Component*) override { setSize (editor->getWidth(), editor->getHeight()); }
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-    };
+    using hostTest::HostWindow;
 
     // Renders 512-sample blocks with a changing chord on its own thread until destroyed, and
     // counts blocks and samples that are not finite or outside the limiter's range.
@@ -212,7 +193,7 @@ TEST (EditorWindow, OpensResizesClosesAndReopensWhileAudioRenders)
     for (int opening = 1; opening <= 2; ++opening)
     {
         SCOPED_TRACE ("opening " + std::to_string (opening));
-        auto window = std::make_unique<HostWindow> (std::unique_ptr<juce::AudioProcessorEditor> (instance->createEditor()));
+        auto window = std::make_unique<HostWindow> (std::unique_ptr<juce::AudioProcessorEditor> (instance->createEditor()), hostColour);
         auto& editor = *window->editor;
 
         // Every opening starts at the default size.

@@ -1,5 +1,7 @@
 #include "HostFixture.h"
+#include "HostWindow.h"
 #include "MessageLoop.h"
+#include "TemporaryFolder.h"
 
 #include <cstdlib>
 
@@ -41,25 +43,7 @@ namespace
             xdotool ({ "key", name });
     }
 
-    // A bare host window at the screen's top left holding the editor.
-    class HostWindow : public juce::Component
-    {
-    public:
-        explicit HostWindow (juce::AudioProcessorEditor* editorIn) : editor (editorIn)
-        {
-            setOpaque (true);
-            addAndMakeVisible (*editor);
-            setBounds (0, 0, editor->getWidth(), editor->getHeight());
-            addToDesktop (0);
-            setVisible (true);
-        }
-
-        ~HostWindow() override { removeChildComponent (editor.get()); }
-
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-    };
+    using hostTest::HostWindow;
 
     // Where the editor at 1000 x 700 puts the ">" and "Preset" buttons.
     constexpr int stripY = 22;
@@ -69,7 +53,8 @@ namespace
 
 TEST (PresetWindow, SavesLoadsAndDeletesAPresetByClicks)
 {
-    const auto data = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vemra-window-", "", false);
+    const TemporaryFolder temporary;
+    const auto& data = temporary.folder;
     setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
     const auto preset = data.getChildFile ("vemra-duru/presets/Clicked Sound.vdpreset");
 
@@ -79,7 +64,7 @@ TEST (PresetWindow, SavesLoadsAndDeletesAPresetByClicks)
     auto& cutoff = hostTest::parameter (*instance, "Filter Cutoff");
     const float program3Cutoff = cutoff.getValue();
 
-    auto window = std::make_unique<HostWindow> (instance->createEditor());
+    auto window = std::make_unique<HostWindow> (std::unique_ptr<juce::AudioProcessorEditor> (instance->createEditor()), 0x000000);
     ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->editor->getWidth() == 1000; }));
     hostTest::runMessageLoop (500);
 
@@ -106,5 +91,4 @@ TEST (PresetWindow, SavesLoadsAndDeletesAPresetByClicks)
 
     window.reset();
     instance.reset();
-    data.deleteRecursively();
 }

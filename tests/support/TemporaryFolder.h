@@ -3,16 +3,26 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
-// Tests that touch the presets folder work in one, as other programs may run beside them.
+// Tests that touch the presets folder work in one, as other programs may run beside them. The
+// name is chosen and the folder made in one step (mkdtemp): test programs that start at the
+// same moment, as CTest runs them, never take the same folder and delete each other's files.
 struct TemporaryFolder
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("vemra-test-", "", false);
+    juce::File folder = make();
 
-    TemporaryFolder() { folder.createDirectory(); }
     ~TemporaryFolder() { folder.deleteRecursively(); }
+
+    static juce::File make()
+    {
+        std::string path = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vemra-test-XXXXXX").getFullPathName().toStdString();
+        if (mkdtemp (path.data()) == nullptr)
+            throw std::runtime_error ("cannot make a temporary folder: " + path);
+        return juce::File (path);
+    }
 
     // Every file below the folder, as paths relative to it, sorted.
     juce::StringArray contents() const
