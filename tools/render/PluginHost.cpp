@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace render
 {
@@ -43,12 +44,15 @@ namespace
                 folder.deleteRecursively (false);
         }
 
+        // The folder's name is chosen and the folder made in one step (mkdtemp), private to this
+        // user: two renders started together never share one and delete each other's link, and
+        // no other user can put a bundle of their own where this one is looked up.
         juce::File linkTo (const juce::File& bundle)
         {
-            const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                    .getNonexistentChildFile ("vemra-lv2-", {}, false);
-            if (! folder.createDirectory())
+            std::string path = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vemra-lv2-XXXXXX").getFullPathName().toStdString();
+            if (mkdtemp (path.data()) == nullptr)
                 return {};
+            const juce::File folder (path);
             folders.add (folder);
             if (! bundle.createSymbolicLink (folder.getChildFile (bundle.getFileName()), false))
                 return {};
