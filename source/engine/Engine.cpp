@@ -188,6 +188,7 @@ static double sourceLevel (float level)
 // Everything a lane's voice needs from its own state at one tick of the run, and what the
 // lanes share at that tick. A voice that stopped sounding earlier in the run gets level 0 and
 // no fade, so it adds nothing.
+template <int W>
 VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
 {
     const auto t = (std::size_t) tick;
@@ -209,11 +210,9 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
     // Held notes: every lane takes the sustain level, with no curve and no fade.
     if (allSustained)
     {
-        constexpr simd::F64<numVoices> zero {};
-        const simd::F64<numVoices> level = zero + (double) sustain;
         for (auto* lane : { &lanes.discharging, &lanes.dischargeAt, &lanes.dischargeScale, &lanes.dischargeOffset, &lanes.fade })
-            std::memcpy ((*lane)[t].data(), &zero, sizeof zero);
-        std::memcpy (lanes.plainLevel[t].data(), &level, sizeof level);
+            (*lane)[t].fill (0.0);
+        lanes.plainLevel[t].fill ((double) sustain);
     }
     else
     {
@@ -251,22 +250,26 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
         }
     }
 
-    // The rest for all lanes at once, each lane as one voice's plain formulas: the pitch and
-    // velocity's shares of the cutoff sweep and of the level ("ampVelocity" 0 leaves velocity
-    // out of the level; 1 makes the level proportional to it).
-    using Floats = simd::F32<numVoices>;
-    using Doubles = simd::F64<numVoices>;
-    auto floats = [] (const std::array<float, numVoices>& a) { Floats v; std::memcpy (&v, a.data(), sizeof v); return v; };
-    auto store = [] (std::array<double, numVoices>& to, Doubles v) { std::memcpy (to.data(), &v, sizeof v); };
-    auto wide = [] (Floats v) { return __builtin_convertvector (v, Doubles); };
-    const Floats velocity = floats (laneNotes.velocity);
-    Doubles keyOffset;
-    std::memcpy (&keyOffset, laneNotes.keyOffset.data(), sizeof keyOffset);
-    store (lanes.steadySemitones[t], steadySemitones<numVoices> (pitch, floats (laneNotes.note), keyOffset, floats (laneNotes.bend)));
-    store (lanes.vibratoDepth[t], vibratoDepth<numVoices> (pitch, floats (laneNotes.modWheel)));
-    store (lanes.velocityShare[t], filterVelocity * wide (velocity) + 1.0 - filterVelocity);
-    const Floats velocityFactor = ampVelocity * velocity + (1.0f - ampVelocity);
-    std::memcpy (lanes.velocityFactor[t].data(), &velocityFactor, sizeof velocityFactor);
+    // The rest for all lanes, W at a time, each lane as one voice's plain formulas: the pitch
+    // and velocity's shares of the cutoff sweep and of the level ("ampVelocity" 0 leaves
+    // velocity out of the level; 1 makes the level proportional to it). Groups of one register
+    // each: GCC builds a vector wider than the target's registers, and every scalar spread
+    // across one, through memory, where a load waits for the stores it spans.
+    using Floats = simd::F32<W>;
+    using Doubles = simd::F64<W>;
+    static_assert (numVoices % W == 0, "the lanes go in whole groups");
+    for (std::size_t j = 0; j < (std::size_t) numVoices; j += W)
+    {
+        auto floats = [j] (const std::array<float, numVoices>& a) { Floats v; std::memcpy (&v, a.data() + j, sizeof v); return v; };
+        auto store = [j] (auto& to, auto v) { std::memcpy (to.data() + j, &v, sizeof v); };
+        const Floats velocity = floats (laneNotes.velocity);
+        Doubles keyOffset;
+        std::memcpy (&keyOffset, laneNotes.keyOffset.data() + j, sizeof keyOffset);
+        store (lanes.steadySemitones[t], steadySemitones<W> (pitch, floats (laneNotes.note), keyOffset, floats (laneNotes.bend)));
+        store (lanes.vibratoDepth[t], vibratoDepth<W> (pitch, floats (laneNotes.modWheel)));
+        store (lanes.velocityShare[t], filterVelocity * __builtin_convertvector (velocity, Doubles) + 1.0 - filterVelocity);
+        store (lanes.velocityFactor[t], ampVelocity * velocity + (1.0f - ampVelocity));
+    }
 
     VoiceTickShared& shared = tickShared[t];
     shared.lfoOctaves = lfoCutoffOctaves * std::max (lfoAmount, 0.0);   // times the LFO's value, once it is known
@@ -315,17 +318,18 @@ VEMRA_INLINE double Engine::mainGain (float volumeDb)
     return gainForVolume;
 }
 
-// sin (2 pi (cycles + offset)) for each tick of a run: the sines side by side in lanes, eight
+// sin (2 pi (cycles + offset)) for each tick of a run: the sines side by side in lanes, W
 // ticks at a time, rather than each waiting for the one before it. Each equals the sine of
 // one double (an offset of 0 adds exactly nothing to a phase).
+template <int W>
 static VEMRA_INLINE void sinesOfRun (double (&cycles)[chunkTicks], double offset, int ticks, double (&sines)[chunkTicks])
 {
-    static_assert (chunkTicks % 8 == 0, "a run's sines go eight ticks at a time");
-    for (int first = 0; first < ticks; first += 8)
+    static_assert (chunkTicks % W == 0, "a run's sines go in whole groups");
+    for (int first = 0; first < ticks; first += W)
     {
-        simd::F64<8> x;
+        simd::F64<W> x;
         std::memcpy (&x, cycles + first, sizeof x);
-        const simd::F64<8> y = fastmath::sin (twoPi * (x + offset));
+        const simd::F64<W> y = fastmath::sin (twoPi * (x + offset));
         std::memcpy (sines + first, &y, sizeof y);
     }
 }
@@ -334,6 +338,7 @@ static VEMRA_INLINE void sinesOfRun (double (&cycles)[chunkTicks], double offset
 // part runs over all the run's ticks before the next starts: the ticks' work is independent
 // but for a little state, so their long chains (the decimator's sum, the chorus sweep's
 // sines, the limiter's hyperbolic tangent) overlap.
+template <int W>
 VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float* left, float* right)
 {
     static_assert (chunkTicks * oversampling + firLength - 1 <= (int) Decimator::lineLength, "a run's steps fit the decimator's line");
@@ -348,21 +353,27 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
     }
     else
     {
-        // The saturation of the run's steps side by side, eight steps (two ticks) at a time,
-        // rather than each step's hyperbolic tangent waiting for the one before it. Each lane
-        // gives what its step would give alone: the same operations, and the input itself
-        // where its tick's drive is skipped.
-        static_assert (chunkTicks % 2 == 0 && oversampling == 4, "a run's overdrive goes two ticks at a time");
+        // The saturation of the run's steps side by side, W steps at a time, rather than each
+        // step's hyperbolic tangent waiting for the one before it. Each lane gives what its
+        // step would give alone: the same operations, and the input itself where its tick's
+        // drive is skipped.
+        static_assert (oversampling == 4 && (W <= oversampling || (W == 8 && chunkTicks % 2 == 0)), "a run's overdrive goes in whole groups of steps");
         double out[chunkTicks * oversampling];
-        for (int t = 0; t < ticks; t += 2)
+        for (int i = 0; i < ticks * oversampling; i += W)
         {
-            using Eight = simd::F64<8>;
-            Eight a;
-            std::memcpy (&a, sums + t * oversampling, sizeof a);
-            const double first = outputFrames[(std::size_t) t].drive, second = outputFrames[(std::size_t) t + 1].drive;
-            const Eight drive { first, first, first, first, second, second, second, second };
-            const Eight y = overdriveSkips (drive) ? a : overdriveFormula (a, drive);
-            std::memcpy (out + t * oversampling, &y, sizeof y);
+            using Steps = simd::F64<W>;
+            Steps a, drive;
+            std::memcpy (&a, sums + i, sizeof a);
+            const double first = outputFrames[(std::size_t) (i / oversampling)].drive;
+            if constexpr (W <= oversampling)
+                drive = Steps {} + first;
+            else
+            {
+                const double second = outputFrames[(std::size_t) (i / oversampling + 1)].drive;
+                drive = Steps { first, first, first, first, second, second, second, second };
+            }
+            const Steps y = overdriveSkips (drive) ? a : overdriveFormula (a, drive);
+            std::memcpy (out + i, &y, sizeof y);
         }
         for (int i = 0; i < ticks * oversampling; ++i)
             decimator.append (out[i]);
@@ -380,8 +391,8 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
 
     double sweep[chunkTicks] {}, leftSine[chunkTicks], rightSine[chunkTicks];
     chorus.advanceSweep (ticks, sweep);
-    sinesOfRun (sweep, 0.0, ticks, leftSine);
-    sinesOfRun (sweep, 0.25, ticks, rightSine);
+    sinesOfRun<W> (sweep, 0.0, ticks, leftSine);
+    sinesOfRun<W> (sweep, 0.25, ticks, rightSine);
     Chorus::Wet wet[chunkTicks];
     double mix[chunkTicks];
     for (int t = 0; t < ticks; ++t)
@@ -391,7 +402,7 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
     }
 
     // The limiter: tanh keeps every output sample inside (-1, 1). The run's arguments first,
-    // left and right of each tick side by side, then their tangents eight at a time.
+    // left and right of each tick side by side, then their tangents W at a time.
     double limited[2 * chunkTicks] {};
     for (int t = 0; t < ticks; ++t)
     {
@@ -400,10 +411,10 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
         limited[2 * t] = gain * (dryShare + mix[t] * wet[t].left);
         limited[2 * t + 1] = gain * (dryShare + mix[t] * wet[t].right);
     }
-    static_assert (chunkTicks % 4 == 0, "a run's limiter goes four ticks at a time");
-    for (int first = 0; first < 2 * ticks; first += 8)
+    static_assert ((2 * chunkTicks) % W == 0, "a run's limiter goes in whole groups");
+    for (int first = 0; first < 2 * ticks; first += W)
     {
-        simd::F64<8> x;
+        simd::F64<W> x;
         std::memcpy (&x, limited + first, sizeof x);
         x = fastmath::tanh (x);
         std::memcpy (limited + first, &x, sizeof x);
@@ -420,6 +431,7 @@ VEMRA_INLINE void Engine::outputStageBody (const double* sums, int ticks, float*
 // ends after the tick at which the last voice stops sounding, so that the next tick asks
 // again whether the engine is silent, as it would have one tick at a time; without sounding
 // voices a run is one tick. Returns the number of ticks rendered.
+template <int W>
 VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
 {
     const int voiceCount = gatherVoices();
@@ -436,7 +448,7 @@ VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
         outputFrames[(std::size_t) t] = { (double) smoothed[param::drive], smoothed[param::chorus], smoothed[param::volume] };
         if (voiceCount == 0)
             continue;
-        voiceInputs (t, voiceCount);
+        voiceInputs<W> (t, voiceCount);
 
         bool sounding = false;
         for (int j = 0; j < voiceCount; ++j)
@@ -448,7 +460,7 @@ VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
     if (voiceCount > 0)
     {
         double lfo[chunkTicks];
-        sinesOfRun (lfoCycles, 0.0, ticks, lfo);
+        sinesOfRun<W> (lfoCycles, 0.0, ticks, lfo);
         for (int t = 0; t < ticks; ++t)
         {
             tickShared[(std::size_t) t].twoLfo = 2.0 * lfo[t];
@@ -458,13 +470,13 @@ VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
 
     double sums[chunkTicks * oversampling] {};
     renderVoices (voiceCount, ticks, sums);
-    outputStageBody (sums, ticks, left, right);
+    outputStageBody<W> (sums, ticks, left, right);
     return ticks;
 }
 
 // A run is built for the x86 targets too: its per-tick inputs and its output stage take the
-// same operations in the same order (no fused multiply-adds anywhere), in wider registers
-// where the processor has them. (The voice kernel is built per target in files of its own;
+// same operations in the same order (no fused multiply-adds anywhere), in groups as wide as
+// the target's registers (Targets.h). (The voice kernel is built per target in files of its own;
 // the run, which works on the engine's members, through target attributes: every helper it
 // calls is inlined into each copy.) The NEON path's run is the portable one: on arm64 the
 // default flags already give NEON's registers, and the run fuses nothing.
@@ -482,18 +494,18 @@ int Engine::renderRun (float* left, float* right, int count)
 
 int Engine::renderRunPortable (float* left, float* right, int count)
 {
-    return renderRunBody (left, right, count);
+    return renderRunBody<simd::target (simd::Path::portable).registerDoubles> (left, right, count);
 }
 
 #if defined(__x86_64__)
 __attribute__ ((target (VEMRA_AVX2_FEATURES))) int Engine::renderRunAvx2 (float* left, float* right, int count)
 {
-    return renderRunBody (left, right, count);
+    return renderRunBody<simd::target (simd::Path::avx2).registerDoubles> (left, right, count);
 }
 
 __attribute__ ((target (VEMRA_AVX512_FEATURES))) int Engine::renderRunAvx512 (float* left, float* right, int count)
 {
-    return renderRunBody (left, right, count);
+    return renderRunBody<simd::target (simd::Path::avx512).registerDoubles> (left, right, count);
 }
 #endif
 

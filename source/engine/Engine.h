@@ -103,14 +103,16 @@ private:
     };
 
     int renderRun (float* left, float* right, int count);
-    int renderRunBody (float* left, float* right, int count);
+    // The run's copies for each instruction set (Engine.cpp), each working on the lanes of
+    // voices and the run's ticks in groups of W doubles, one vector register of its target.
+    template <int W> int renderRunBody (float* left, float* right, int count);
     int renderRunPortable (float* left, float* right, int count);
     int renderRunAvx2 (float* left, float* right, int count);
     int renderRunAvx512 (float* left, float* right, int count);
     int gatherVoices();
-    void voiceInputs (int tick, int count);
+    template <int W> void voiceInputs (int tick, int count);
     void renderVoices (int count, int ticks, double* sums);
-    void outputStageBody (const double* sums, int ticks, float* left, float* right);
+    template <int W> void outputStageBody (const double* sums, int ticks, float* left, float* right);
     double mainGain (float volumeDb);
     int voiceForNewNote() const;
     void releaseUnheldVoices (int channel);
