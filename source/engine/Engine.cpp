@@ -476,9 +476,9 @@ VEMRA_INLINE int Engine::renderRunBody (float* left, float* right, int count)
 
 // A run is built for the x86 targets too: its per-tick inputs and its output stage take the
 // same operations in the same order (no fused multiply-adds anywhere), in groups as wide as
-// the target's registers (Targets.h). (The voice kernel is built per target in files of its own;
-// the run, which works on the engine's members, through target attributes: every helper it
-// calls is inlined into each copy.) The NEON path's run is the portable one: on arm64 the
+// the target's registers (Targets.h). (The voice kernel is built per target in files of its
+// own; the run, which works on the engine's members, through target attributes: every helper
+// it calls is inlined into each copy.) The NEON path's run is the portable one: on arm64 the
 // default flags already give NEON's registers, and the run fuses nothing.
 
 int Engine::renderRun (float* left, float* right, int count)
