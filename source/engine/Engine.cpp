@@ -494,18 +494,18 @@ int Engine::renderRun (float* left, float* right, int count)
 
 int Engine::renderRunPortable (float* left, float* right, int count)
 {
-    return renderRunBody<simd::target (simd::Path::portable).registerDoubles> (left, right, count);
+    return renderRunBody<simd::target (simd::Path::portable).lanes> (left, right, count);
 }
 
 #if defined(__x86_64__)
 __attribute__ ((target (VEMRA_AVX2_FEATURES))) int Engine::renderRunAvx2 (float* left, float* right, int count)
 {
-    return renderRunBody<simd::target (simd::Path::avx2).registerDoubles> (left, right, count);
+    return renderRunBody<simd::target (simd::Path::avx2).lanes> (left, right, count);
 }
 
 __attribute__ ((target (VEMRA_AVX512_FEATURES))) int Engine::renderRunAvx512 (float* left, float* right, int count)
 {
-    return renderRunBody<simd::target (simd::Path::avx512).registerDoubles> (left, right, count);
+    return renderRunBody<simd::target (simd::Path::avx512).lanes> (left, right, count);
 }
 #endif
 

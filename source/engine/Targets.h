@@ -19,19 +19,19 @@ struct Target
 {
     Path path;
     const char* name;      // as VEMRA_SIMD names it
-    int lanes;             // the widest group of voices its kernel takes at once
-    int registerDoubles;   // doubles in one of its vector registers, the run's groups (Engine.cpp)
+    int lanes;             // doubles in one of its vector registers: the widest group of voices its
+                           // kernel takes at once, and the groups the run works in (Engine.cpp)
     bool fused;            // fused multiply-adds in the kernel
     Family family;
 };
 
 inline constexpr Target targets[numPaths] {
-    { Path::avx512, "avx512", 8, 8, true, Family::x86_64 },
-    { Path::avx2, "avx2", 4, 4, true, Family::x86_64 },
+    { Path::avx512, "avx512", 8, true, Family::x86_64 },
+    { Path::avx2, "avx2", 4, true, Family::x86_64 },
     // Every arm64 processor has it: pairs of doubles with fused multiply-adds.
-    { Path::neon, "neon", 2, 2, true, Family::arm64 },
+    { Path::neon, "neon", 2, true, Family::arm64 },
     // Plain double arithmetic in pairs (SSE2 on x86-64, NEON on arm64), the same output on both.
-    { Path::portable, "portable", 2, 2, false, Family::every },
+    { Path::portable, "portable", 2, false, Family::every },
 };
 
 // The family this build is for: targets of other families are not built into it.
