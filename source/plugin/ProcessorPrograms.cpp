@@ -26,8 +26,8 @@ void VemraProcessor::setCurrentProgram (int index)
     if ((unsigned int) index >= (unsigned int) getNumPrograms())
         return;
 
-    // The session records a change made on the message thread as a step of the history.
-    presetSession.selectProgram (index);
+    // The host's change: the editor chooses programs through the session, as steps of its history.
+    presetSession.hostSelectedProgram (index);
 }
 
 void VemraProcessor::loadProgram (int index)
