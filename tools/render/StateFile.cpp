@@ -1,6 +1,9 @@
 #include "StateFile.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "StateReader.h"
+
+#include <algorithm>
+#include <climits>
 
 #include <map>
 #include <string>
@@ -323,13 +326,14 @@ juce::String presetPluginInTurtle (std::string_view text)
     return {};
 }
 
-SavedStateKind identifySavedState (const juce::MemoryBlock& data)
+SavedStateKind identifySavedState (std::string_view data)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-    if (xml != nullptr && xml->hasTagName ("VST3PluginState"))
+    // The plug-in's bounded reader, not JUCE's: this is the first look at a file the user named.
+    const auto framed = vemra::readStateBlob (data.data(), (int) std::min<std::size_t> (data.size(), INT_MAX));
+    if (framed.isValid() && framed.hasType ("VST3PluginState"))
         return { SavedStateKind::Format::vst3, {} };
 
-    const auto plugin = presetPluginInTurtle ({ static_cast<const char*> (data.getData()), data.getSize() });
+    const auto plugin = presetPluginInTurtle (data);
     if (plugin.isNotEmpty())
         return { SavedStateKind::Format::lv2, plugin };
     return {};
