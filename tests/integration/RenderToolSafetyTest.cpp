@@ -150,6 +150,12 @@ TEST_F (RenderTool, RefusesDamagedLv2StatesBeforeThePlugInReadsThem)
 
     const auto line = good.rfind ('\n', stored.start);
     const auto withoutStateString = std::string (good).erase (line, good.find ('\n', stored.start) - line);
+    // A program preset's number, which JUCE's wrapper takes in place of the state string.
+    const auto withProgram = [&] (int number)
+    {
+        return std::string (good).insert (line + 1, "\t\t<https://vemra-instruments.com/plugins/vemra-duru:Program> \""
+                                                        + std::to_string (number) + "\"^^xsd:int ;\n");
+    };
     auto badEscape = good;
     badEscape.insert (good.find ("lv2:appliesTo"), "rdfs:label \"a \\q escape\" ;\n\t");
 
@@ -161,6 +167,7 @@ TEST_F (RenderTool, RefusesDamagedLv2StatesBeforeThePlugInReadsThem)
         { "no state string", withoutStateString, "holds no state of the instrument" },
         { "another root", withStateString (encoded (framed ("<OtherSynthState/>"))), "holds the state of another plug-in" },
         { "the instrument's XML cut in half", withStateString (encoded (framed (instrumentXml.substr (0, instrumentXml.size() / 2)))), "cut short or unreadable" },
+        { "a program number the instrument does not have", withProgram (99), "names program 99; the instrument's programs are 0 to 11" },
         { "Turtle the tool's reader took and LV2 hosts refuse", badEscape, "is not Turtle that an LV2 host can read (line " },
     };
 
@@ -184,6 +191,12 @@ TEST_F (RenderTool, RefusesFifosDevicesAndHugeFilesWithoutReadingThem)
 {
     const auto fifo = path ("named.pipe");
     ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
+    const auto data = folder.getChildFile ("data");
+    setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+    const auto presets = data.getChildFile ("vemra-duru/presets");
+    ASSERT_TRUE (presets.createDirectory());
+    const auto pipedPreset = presets.getChildFile ("Piped.vdpreset").getFullPathName();
+    ASSERT_EQ (mkfifo (pipedPreset.toRawUTF8(), 0600), 0);
     const auto huge = folder.getChildFile ("huge.state");
     ASSERT_TRUE (huge.create());
     ASSERT_EQ (truncate (huge.getFullPathName().toRawUTF8(), 17 * 1024 * 1024), 0);
@@ -199,6 +212,7 @@ TEST_F (RenderTool, RefusesFifosDevicesAndHugeFilesWithoutReadingThem)
         { { fifo, out }, fifo + " is not a regular file" },
         { { "--preset", "/dev/zero", mid, out }, "/dev/zero is not a regular file" },
         { { "--preset", fifo, mid, out }, fifo + " is not a regular file" },
+        { { "--preset", "Piped", mid, out }, pipedPreset + " is not a regular file" },
     };
     for (const auto& c : cases)
     {
@@ -210,6 +224,7 @@ TEST_F (RenderTool, RefusesFifosDevicesAndHugeFilesWithoutReadingThem)
         EXPECT_EQ (run.errors, "vemra-render: " + c.message + "\n");
         EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
     }
+    unsetenv ("XDG_DATA_HOME");
 }
 
 // A user preset gives the same values and the same samples through either bundle: JUCE's LV2
@@ -320,8 +335,8 @@ TEST_F (RenderTool, MessagesAndListingsStayOnTheirLines)
             users.add (entry.fromFirstOccurrenceOf ("\t", false, false));
     EXPECT_EQ (users, juce::StringArray ({ "Esc\\x1b[2JClear", "Tab\\x09Name", "Two\\x0aLines" }));
     EXPECT_EQ (listing.output.indexOfChar ('\x1b'), -1);
-    EXPECT_EQ (listing.errors, "vemra-render: left out " + presets.getFullPathName() + "/Bad\\xff.vdpreset: its name is not UTF-8\n"
-                               "vemra-render: left out " + presets.getChildFile ("Gone.vdpreset").getFullPathName() + ": not a regular file\n");
+    EXPECT_EQ (listing.errors, "vemra-render: left out " + presets.getFullPathName() + "/Bad\\xff.vdpreset, which has a name that is not UTF-8\n"
+                               "vemra-render: left out " + presets.getChildFile ("Gone.vdpreset").getFullPathName() + ", which is not a regular file\n");
 
     for (const auto& user : users)
     {

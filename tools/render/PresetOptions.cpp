@@ -42,16 +42,16 @@ namespace
         return result;
     }
 
-    // Why a preset of the folder is not listed, or an empty string: a listed preset loads by the
+    // Why a preset of the folder is not listed ("is ...", "has ..."), or an empty string: a listed preset loads by the
     // name printed, so its file is a regular file and its name is UTF-8 (which JUCE's own names
     // would garble). A name with control characters loads by its printed form as well.
     juce::String whyNotListed (const vemra::PresetEntry& entry)
     {
         if (! isUtf8 (entry.file.getFileName()) || ! isUtf8 (entry.category))
-            return "its name is not UTF-8";
+            return "has a name that is not UTF-8";
         struct stat status {};
         if (::stat (entry.file.getFullPathName().toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
-            return "not a regular file";
+            return "is not a regular file";
         return {};
     }
 }
@@ -76,6 +76,9 @@ juce::String findPreset (const vemra::PresetLibrary& library, const juce::String
         for (const auto& name : { fullName (entry), entry.name })
             if (name.equalsIgnoreCase (wanted) || printable (name).equalsIgnoreCase (wanted))
             {
+                // A FIFO or a device named like a preset is never opened.
+                if (const auto why = whyNotListed (entry); why.isNotEmpty())
+                    return printable (entry.file.getFullPathName()) + " " + why;
                 const auto read = library.load (entry);
                 if (! read.ok)
                     return inToolsForm (read.error);
@@ -110,7 +113,7 @@ int listPresets (const vemra::PresetLibrary& library)
         if (const auto why = whyNotListed (entry); why.isEmpty())
             std::printf ("user\t%s\n", printable (fullName (entry)).toRawUTF8());
         else
-            std::fprintf (stderr, "vemra-render: left out %s: %s\n", printable (entry.file.getFullPathName()).toRawUTF8(),
+            std::fprintf (stderr, "vemra-render: left out %s, which %s\n", printable (entry.file.getFullPathName()).toRawUTF8(),
                           why.toRawUTF8());
     }
     if (problem.isNotEmpty())

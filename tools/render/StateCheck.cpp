@@ -389,7 +389,7 @@ CheckedState checkLv2State (const std::string& text, const juce::String& plugin,
         std::int32_t program = 0;
         std::memcpy (&program, catcher.program.value.data(), sizeof (program));
         if (program < 0 || program >= numPrograms)
-            return failure ("names program " + juce::String (program) + "; the instrument has " + juce::String (numPrograms));
+            return failure ("names program " + juce::String (program) + "; the instrument's programs are 0 to " + juce::String (numPrograms - 1));
         return { juce::MemoryBlock (text.data(), text.size()), {} };
     }
 
