@@ -156,6 +156,13 @@ TEST_F (RenderTool, RefusesDamagedLv2StatesBeforeThePlugInReadsThem)
         return std::string (good).insert (line + 1, "\t\t<https://vemra-instruments.com/plugins/vemra-duru:Program> \""
                                                         + std::to_string (number) + "\"^^xsd:int ;\n");
     };
+    std::string deep = "<urn:s> a pset:Preset ; lv2:appliesTo <https://vemra-instruments.com/plugins/vemra-duru> ;\n\trdfs:seeAlso ";
+    for (int i = 0; i < 500000; ++i)
+        deep += "[ rdfs:seeAlso ";
+    deep += "<urn:x>";
+    for (int i = 0; i < 500000; ++i)
+        deep += " ]";
+    deep += " .\n";
     auto badEscape = good;
     badEscape.insert (good.find ("lv2:appliesTo"), "rdfs:label \"a \\q escape\" ;\n\t");
 
@@ -168,6 +175,7 @@ TEST_F (RenderTool, RefusesDamagedLv2StatesBeforeThePlugInReadsThem)
         { "another root", withStateString (encoded (framed ("<OtherSynthState/>"))), "holds the state of another plug-in" },
         { "the instrument's XML cut in half", withStateString (encoded (framed (instrumentXml.substr (0, instrumentXml.size() / 2)))), "cut short or unreadable" },
         { "a program number the instrument does not have", withProgram (99), "names program 99; the instrument's programs are 0 to 11" },
+        { "blank nodes nested 500,000 deep", deep, "is not a saved plug-in state" },
         { "Turtle the tool's reader took and LV2 hosts refuse", badEscape, "is not Turtle that an LV2 host can read (line " },
     };
 

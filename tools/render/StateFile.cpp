@@ -218,8 +218,13 @@ namespace
                         ++position;
                     else if (takePunctuation ("^^"))
                     {
-                        std::string datatype;
-                        return term (datatype);
+                        // A datatype is an IRI, never another literal: a chain of them would
+                        // recurse as deep as it is long.
+                        const auto* datatype = peek();
+                        if (datatype == nullptr || (datatype->kind != Token::Kind::iri && datatype->kind != Token::Kind::word))
+                            return false;
+                        std::string ignored;
+                        return term (ignored);
                     }
                     return true;
                 }
@@ -250,13 +255,20 @@ namespace
             return false;
         }
 
+        // Blank nodes and collections nest a few levels in any state a host writes. The LV2
+        // library's Turtle reader recurses once a level, so a deeper document is no state.
+        static constexpr int maxNesting = 32;
+
         bool skipNested (std::string_view closing)
         {
             int depth = 1;
             while (const auto* token = take())
             {
                 if (isPunctuation (*token, "[") || isPunctuation (*token, "("))
-                    ++depth;
+                {
+                    if (++depth > maxNesting)
+                        return false;
+                }
                 else if ((isPunctuation (*token, "]") || isPunctuation (*token, ")")) && --depth == 0)
                     return token->text == closing;
             }
