@@ -79,17 +79,17 @@ inline juce::String echoed (const juce::String& text)
     return "\"" + shortened (text) + "\"";
 }
 
-// A message of the plug-in's preset library ("Not saved: the name is empty.") in the tool's own
-// form: lower case first, no full stop, as every other message of the tool.
-inline juce::String inToolsForm (const juce::String& message)
+// An outcome of the plug-in's preset library, written as a sentence for the plug-in's window
+// ("Not saved: the name is empty."), in the tool's own form: lower case first and no full stop,
+// as every other message of the tool.
+inline juce::String inToolsForm (const juce::String& outcome)
 {
-    auto text = message.trim();
+    auto text = outcome.trim();
+    if (! text.startsWith ("Not "))
+        return text;
     if (text.endsWithChar ('.'))
         text = text.dropLastCharacters (1);
-    if (text.isNotEmpty() && juce::CharacterFunctions::isUpperCase (text[0])
-        && (text.length() < 2 || ! juce::CharacterFunctions::isUpperCase (text[1])))
-        text = juce::String::charToString (juce::CharacterFunctions::toLowerCase (text[0])) + text.substring (1);
-    return text;
+    return "not " + text.substring (4);
 }
 
 } // namespace render

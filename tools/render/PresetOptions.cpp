@@ -42,9 +42,10 @@ namespace
         return result;
     }
 
-    // Why a preset of the folder is not listed ("is ...", "has ..."), or an empty string: a listed preset loads by the
-    // name printed, so its file is a regular file and its name is UTF-8 (which JUCE's own names
-    // would garble). A name with control characters loads by its printed form as well.
+    // Why a preset of the folder is not listed ("is ...", "has ..."), or an empty string. A
+    // listed preset loads by the name printed, so its file is a regular file and its name is
+    // UTF-8 (JUCE's names garble other bytes); a name with control characters loads by its
+    // printed form as well.
     juce::String whyNotListed (const vemra::PresetEntry& entry)
     {
         if (! isUtf8 (entry.file.getFileName()) || ! isUtf8 (entry.category))
@@ -64,7 +65,7 @@ juce::String findPreset (const vemra::PresetLibrary& library, const juce::String
     {
         const auto read = readPresetFile (asFile);
         if (! read.ok)
-            return inToolsForm (read.error);
+            return read.error;
         sound = read.sound;
         return {};
     }
@@ -81,11 +82,11 @@ juce::String findPreset (const vemra::PresetLibrary& library, const juce::String
                     return printable (entry.file.getFullPathName()) + " " + why;
                 const auto read = library.load (entry);
                 if (! read.ok)
-                    return inToolsForm (read.error);
+                    return read.error;
                 sound = read.sound;
                 return {};
             }
-    return problem.isNotEmpty() ? inToolsForm (problem)
+    return problem.isNotEmpty() ? problem
                                 : "no user preset " + echoed (nameOrFile) + " in " + library.folder().getFullPathName() + " (see --list-presets)";
 }
 
@@ -118,7 +119,7 @@ int listPresets (const vemra::PresetLibrary& library)
     }
     if (problem.isNotEmpty())
     {
-        std::fprintf (stderr, "vemra-render: %s\n", inToolsForm (problem).toRawUTF8());
+        std::fprintf (stderr, "vemra-render: %s\n", problem.toRawUTF8());
         return 1;
     }
     return 0;
@@ -138,10 +139,10 @@ juce::String checkPresetName (const juce::String& name)
 {
     const auto sound = presetNamed (name);
     if (auto error = vemra::PresetLibrary::checkName (sound.name.trim()); error.isNotEmpty())
-        return "not saved: " + inToolsForm (error);
+        return "not saved: " + error;
     if (name.contains ("/"))
         if (auto error = vemra::PresetLibrary::checkName (sound.category.trim(), "category"); error.isNotEmpty())
-            return "not saved: " + inToolsForm (error);
+            return "not saved: " + error;
     return {};
 }
 
