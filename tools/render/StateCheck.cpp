@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -122,6 +123,8 @@ namespace
             for (std::size_t i = 0; i < length; ++i)
                 magnitude |= (std::uint32_t) (unsigned char) bytes[pos + i] << (8 * i);
             pos += length;
+            if (magnitude > (std::uint32_t) std::numeric_limits<int>::max())
+                return false;
             number = (head & 0x80) != 0 ? -(int) magnitude : (int) magnitude;
             return true;
         }
