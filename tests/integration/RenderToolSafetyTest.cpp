@@ -163,6 +163,11 @@ TEST_F (RenderTool, RefusesDamagedLv2StatesBeforeThePlugInReadsThem)
     for (int i = 0; i < 500000; ++i)
         deep += " ]";
     deep += " .\n";
+    const auto edited = [&] (const std::string& from, const std::string& to)
+    {
+        auto text = good;
+        return text.replace (text.find (from), from.size(), to);
+    };
     auto badEscape = good;
     badEscape.insert (good.find ("lv2:appliesTo"), "rdfs:label \"a \\q escape\" ;\n\t");
 
@@ -176,6 +181,9 @@ TEST_F (RenderTool, RefusesDamagedLv2StatesBeforeThePlugInReadsThem)
         { "the instrument's XML cut in half", withStateString (encoded (framed (instrumentXml.substr (0, instrumentXml.size() / 2)))), "cut short or unreadable" },
         { "a program number the instrument does not have", withProgram (99), "names program 99; the instrument's programs are 0 to 11" },
         { "blank nodes nested 500,000 deep", deep, "is not a saved plug-in state" },
+        { "a prefix never declared, inside a blank node", edited ("lv2:symbol \"enabled\"", "pslv2:symbol \"enabled\""),
+          "is not Turtle that an LV2 host can read (an undeclared prefix in pslv2:symbol)" },
+        { "a port without its symbol", edited ("lv2:symbol \"enabled\" ;", ""), "is not a state that an LV2 host reads whole (State `" },
         { "Turtle the tool's reader took and LV2 hosts refuse", badEscape, "is not Turtle that an LV2 host can read (line " },
     };
 

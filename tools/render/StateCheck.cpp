@@ -7,6 +7,8 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <serd/serd.h>
 
@@ -17,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unistd.h>
 
 namespace render
 {
@@ -280,33 +283,132 @@ namespace
         return std::strcmp (uri, LV2_STATE__interface) == 0 ? &stateInterface : nullptr;
     }
 
-    SerdStatus keepSyntaxError (void* handle, const SerdError* error)
+    // What the LV2 library prints to the standard error while it reads a state (a port without
+    // a symbol, a URI it cannot map): it reads on past such faults, so they are caught here and
+    // the state refused with the first of them.
+    class CapturedErrors
     {
-        char text[200];
-        va_list arguments;
-        va_copy (arguments, *error->args);
-        std::vsnprintf (text, sizeof (text), error->fmt, arguments);
-        va_end (arguments);
-        auto& kept = *static_cast<juce::String*> (handle);
-        if (kept.isEmpty())
-            kept = "line " + juce::String (error->line) + ", column " + juce::String (error->col) + ": "
-                   + juce::String (text).trim();
-        return SERD_SUCCESS;
-    }
+    public:
+        CapturedErrors()
+        {
+            std::fflush (stderr);
+            if (file != nullptr && saved >= 0)
+                ::dup2 (::fileno (file), STDERR_FILENO);
+        }
 
-    // Where the text stops being Turtle, or an empty string. lilv reads on past an error and
-    // keeps what it found before it, which would restore half a document.
-    juce::String turtleSyntaxError (const char* text)
+        ~CapturedErrors()
+        {
+            restore();
+            if (file != nullptr)
+                std::fclose (file);
+        }
+
+        // The first line printed, or an empty string.
+        juce::String firstLine()
+        {
+            restore();
+            if (file == nullptr)
+                return {};
+            std::rewind (file);
+            char line[300] = {};
+            if (std::fgets (line, sizeof (line), file) == nullptr)
+                return {};
+            // The library's lines read "function(): error: what".
+            auto text = juce::String::fromUTF8 (line).trim();
+            if (text.contains ("error: "))
+                text = text.fromFirstOccurrenceOf ("error: ", false, false);
+            return printable (text.length() > 160 ? text.substring (0, 160) + "..." : text);
+        }
+
+    private:
+        void restore()
+        {
+            if (saved < 0)
+                return;
+            std::fflush (stderr);
+            ::dup2 (saved, STDERR_FILENO);
+            ::close (saved);
+            saved = -1;
+        }
+
+        std::FILE* file = std::tmpfile();
+        int saved = ::dup (STDERR_FILENO);
+    };
+
+    // Reads a Turtle document as the LV2 library's reader will: its syntax, and each prefixed
+    // name expanded with the prefixes the document declares and those the library knows in
+    // advance. The library reads on past an error and keeps what it found before it, which would
+    // restore half a document; here the first error is kept.
+    class TurtleCheck
     {
+    public:
+        // Where the text stops being Turtle that an LV2 host reads whole, or an empty string.
+        static juce::String firstError (const char* text)
+        {
+            TurtleCheck check;
+            auto* reader = serd_reader_new (SERD_TURTLE, &check, nullptr, setBase, setPrefix, expandNames, nullptr);
+            serd_reader_set_error_sink (reader, keepError, &check);
+            const auto status = serd_reader_read_string (reader, reinterpret_cast<const std::uint8_t*> (text));
+            serd_reader_free (reader);
+            if (status != SERD_SUCCESS && check.error.isEmpty())
+                check.error = "not Turtle";
+            return check.error;
+        }
+
+    private:
+        TurtleCheck()
+        {
+            for (const auto& [name, uri] : { std::pair { "atom", LV2_ATOM_PREFIX }, { "lv2", LV2_CORE_PREFIX }, { "pset", LV2_PRESETS_PREFIX },
+                                             { "rdf", LILV_NS_RDF }, { "rdfs", LILV_NS_RDFS }, { "state", LV2_STATE_PREFIX }, { "xsd", LILV_NS_XSD } })
+                serd_env_set_prefix_from_strings (env, reinterpret_cast<const std::uint8_t*> (name), reinterpret_cast<const std::uint8_t*> (uri));
+        }
+
+        ~TurtleCheck() { serd_env_free (env); }
+
+        static SerdStatus setBase (void* handle, const SerdNode* uri)
+        {
+            return serd_env_set_base_uri (static_cast<TurtleCheck*> (handle)->env, uri);
+        }
+
+        static SerdStatus setPrefix (void* handle, const SerdNode* name, const SerdNode* uri)
+        {
+            return serd_env_set_prefix (static_cast<TurtleCheck*> (handle)->env, name, uri);
+        }
+
+        static SerdStatus expandNames (void* handle, SerdStatementFlags, const SerdNode*, const SerdNode* subject,
+                                       const SerdNode* predicate, const SerdNode* object, const SerdNode* datatype, const SerdNode*)
+        {
+            auto& check = *static_cast<TurtleCheck*> (handle);
+            for (const auto* node : { subject, predicate, object, datatype })
+            {
+                SerdChunk prefix {}, suffix {};
+                if (node != nullptr && node->type == SERD_CURIE && serd_env_expand (check.env, node, &prefix, &suffix) != SERD_SUCCESS)
+                {
+                    if (check.error.isEmpty())
+                        check.error = "an undeclared prefix in " + shortened (juce::String::fromUTF8 (reinterpret_cast<const char*> (node->buf), (int) node->n_bytes));
+                    return SERD_ERR_BAD_CURIE;
+                }
+            }
+            return SERD_SUCCESS;
+        }
+
+        static SerdStatus keepError (void* handle, const SerdError* error)
+        {
+            char text[200];
+            va_list arguments;
+            va_copy (arguments, *error->args);
+            std::vsnprintf (text, sizeof (text), error->fmt, arguments);
+            va_end (arguments);
+            auto& check = *static_cast<TurtleCheck*> (handle);
+            if (check.error.isEmpty())
+                check.error = "line " + juce::String (error->line) + ", column " + juce::String (error->col) + ": "
+                              + juce::String (text).trim();
+            return SERD_SUCCESS;
+        }
+
+        SerdEnv* env = serd_env_new (nullptr);
         juce::String error;
-        auto* reader = serd_reader_new (SERD_TURTLE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        serd_reader_set_error_sink (reader, keepSyntaxError, &error);
-        const auto status = serd_reader_read_string (reader, reinterpret_cast<const std::uint8_t*> (text));
-        serd_reader_free (reader);
-        if (status != SERD_SUCCESS && error.isEmpty())
-            error = "not Turtle";
-        return status == SERD_SUCCESS ? juce::String() : error;
-    }
+    };
 }
 
 CheckedState checkVst3State (const std::string& bytes)
@@ -356,10 +458,11 @@ CheckedState checkLv2State (const std::string& text, const juce::String& plugin,
 {
     // The host hands lilv the text up to its first zero byte.
     const std::string document (text.c_str());
-    if (auto error = turtleSyntaxError (document.c_str()); error.isNotEmpty())
+    if (auto error = TurtleCheck::firstError (document.c_str()); error.isNotEmpty())
         return failure ("is not Turtle that an LV2 host can read (" + error + ")");
 
     UriMap uris;
+    CapturedErrors libraryErrors;
     auto* world = lilv_world_new();
     auto* state = lilv_state_new_from_string (world, uris.feature(), document.c_str());
     PropertyCatcher catcher { uris.id ((plugin + ":Program").toStdString()), uris.id ((plugin + ":StateString").toStdString()), {}, {} };
@@ -379,6 +482,8 @@ CheckedState checkLv2State (const std::string& text, const juce::String& plugin,
     }
     lilv_world_free (world);
 
+    if (const auto complaint = libraryErrors.firstLine(); complaint.isNotEmpty())
+        return failure ("is not a state that an LV2 host reads whole (" + complaint + ")");
     if (state == nullptr)
         return failure ("is not a state that an LV2 host can read (the LV2 library finds no preset in it)");
     if (appliesTo != plugin)
