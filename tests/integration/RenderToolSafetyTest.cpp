@@ -98,7 +98,8 @@ TEST_F (RenderTool, RefusesDamagedVst3StatesBeforeTheHostReadsThem)
 
     auto hugeSize = component;
     hugeSize.replace (sizeAt, 8, littleEndian (0x7ffffff0, 8));
-    // The wrapper's tree with a count of two billion children, which JUCE's reader makes room for.
+    // The wrapper's tree with a count of two billion children, which JUCE's reader makes room for
+    // (the wrapper reads the tree for a plug-in without a bypass parameter of its own).
     const std::string manyChildren = marker + std::string ("\0\x01\x01" "Bypass\0\x01\x01\x03" "\x04\xff\xff\xff\x7f", 18);
     const auto hugeChildren = instrument + std::string (8, '\0') + manyChildren + littleEndian (manyChildren.size(), 8) + marker;
     std::string nested = "<VST3PluginState>";
@@ -108,7 +109,7 @@ TEST_F (RenderTool, RefusesDamagedVst3StatesBeforeTheHostReadsThem)
 
     const StateCase cases[] = {
         { "the private data's size field far beyond the data", vst3State (encoded (hugeSize)), "does not fit" },
-        { "a private tree that does not read as one", vst3State (encoded (hugeChildren)), "does not fit" },
+        { "a private tree counting two billion children", vst3State (encoded (hugeChildren)), "does not fit" },
         { "a byte count of two billion before the encoded component state", vst3State ("2000000000" + characters), "does not match its data" },
         { "a byte count of -1", vst3State ("-1" + characters), "does not match its data" },
         { "200,000 nested elements after the framing", framed (nested), "is not a saved plug-in state" },
