@@ -19,14 +19,20 @@ started=$(date +%s%N)
 command -v ardour7-lua > /dev/null || { echo "SKIP: ardour7-lua is not installed"; exit 77; }
 [ -x "$scanner" ] || { echo "SKIP: $scanner is missing"; exit 77; }
 
+ardour=""   # the Ardour process of the step under way
+cleanup() {
+    [ -n "$ardour" ] && kill -KILL "$ardour" 2> /dev/null || true
+    [ -z "${ARDOUR_RELOAD_KEEP:-}" ] && rm -rf "$work"
+    return 0
+}
 if [ -n "${ARDOUR_RELOAD_KEEP:-}" ]; then
     work="$ARDOUR_RELOAD_KEEP"
     rm -rf "$work"
     mkdir -p "$work"
 else
     work="$(mktemp -d)"
-    trap 'rm -rf "$work"' EXIT
 fi
+trap cleanup EXIT
 
 # Ardour always looks in ~/.vst3: a HOME of its own gives it this bundle and no other, and a
 # plug-in cache and configuration of its own.
@@ -39,18 +45,49 @@ find "$HOME/.vst3" -exec touch -d '1 minute ago' {} +
 LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f -q "$HOME/.vst3/$(basename "$bundle")" > "$work/scan.log" 2>&1 \
     || { echo "FAIL: Ardour's scanner does not load $bundle:" >&2; cat "$work/scan.log" >&2; exit 1; }
 
-# One step of ardour-reload.lua. Ardour sometimes hangs or aborts on its way out after it has
-# done its work: a step counts as done once the script says so, else it is tried again.
+# One step of ardour-reload.lua, in an Ardour process of its own. A step takes a few seconds.
+# Ardour sometimes hangs or aborts on its way out after it has done its work: a step counts as
+# done once the script says so, and an Ardour that then does not exit is stopped. One that dies
+# before that is tried again. One that stops moving before that (no step needs half a minute)
+# is a failure, reported with where its threads wait when gdb is there to tell.
+step_limit=300   # tenths of a second
 ardour_step() {  # ardour_step LOG ARGS...
-    local log="$1"; shift
+    local log="$1" step="$2" attempt waited
+    shift
     for attempt in 1 2 3; do
-        [ "$1" = build ] && rm -rf "$2"
-        timeout -k 5 60 ardour7-lua "$lua" "$@" > "$log" 2>&1 || true
-        grep -q "^done $1\$" "$log" && return 0
+        [ "$step" = build ] && rm -rf "$2"
+        ardour7-lua "$lua" "$@" > "$log" 2>&1 &
+        ardour=$!
+        waited=0
+        while kill -0 "$ardour" 2> /dev/null && ! grep -q "^done $step\$" "$log" && [ "$waited" -lt "$step_limit" ]; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        if grep -q "^done $step\$" "$log"; then
+            for _ in $(seq 1 50); do kill -0 "$ardour" 2> /dev/null || break; sleep 0.1; done
+            kill -KILL "$ardour" 2> /dev/null || true
+            wait "$ardour" 2> /dev/null || true
+            ardour=""
+            return 0
+        fi
+        if kill -0 "$ardour" 2> /dev/null; then
+            echo "FAIL: Ardour stopped moving during '$step' ($(tail -n 1 "$log"))" >&2
+            if command -v gdb > /dev/null; then
+                gdb -p "$ardour" -batch -ex "thread apply all bt 12" > "$log.threads" 2>&1 || true
+                echo "--- Ardour's main thread:" >&2
+                awk '/^Thread 1 /{p=1} p && /^#/' "$log.threads" | sed 's/ (.*) at / at /' | head -n 12 >&2
+            fi
+            kill -KILL "$ardour" 2> /dev/null || true
+            wait "$ardour" 2> /dev/null || true
+            ardour=""
+            return 1
+        fi
+        wait "$ardour" 2> /dev/null || true
+        ardour=""
         grep "^error " "$log" >&2 && return 1
-        echo "note: Ardour stopped before the end of '$1' (attempt $attempt), trying again" >&2
+        echo "note: Ardour ended before the end of '$step' (attempt $attempt), trying again" >&2
     done
-    echo "FAIL: Ardour never finished '$1'; its last output:" >&2
+    echo "FAIL: Ardour never finished '$step'; its last output:" >&2
     tail -n 20 "$log" >&2
     return 1
 }
@@ -131,13 +168,13 @@ for row in "${cases[@]}"; do
     IFS='|' read -r name program change expected <<< "$row"
     dir="$work/$name"
     log="$work/$name"
-    ardour_step "$log-build.log" build "$dir" "$name" "$program" "$change" || exit 1
+    ardour_step "$log-build.log" build "$dir" "$name" "$program" "$change" || { printf "%s" "$report"; exit 1; }
     check "$name" "built: controls" "$(controls "$log-build.log" edited)" "$expected"
     check "$name" "built: saved state" "$(state_values "$dir/$name.ardour")" "$expected"
     cp "$dir/$name.ardour" "$log-built.ardour"
 
     for reopen in 1 2; do
-        ardour_step "$log-reopen$reopen.log" reopen "$dir" "$name" || exit 1
+        ardour_step "$log-reopen$reopen.log" reopen "$dir" "$name" || { printf "%s" "$report"; exit 1; }
         check "$name" "reopened $reopen: controls" "$(controls "$log-reopen$reopen.log" reopened)" "$expected"
         check "$name" "reopened $reopen: state" "$(state_values "$dir/$name.ardour")" "$expected"
         cp "$dir/$name.ardour" "$log-reopened$reopen.ardour"

@@ -82,7 +82,7 @@ end
 -- Lets the dummy backend run the plug-in for a while, so that whatever it hands back to the
 -- host from its processing has arrived.
 local function settle ()
-    for _ = 1, 20 do ARDOUR.LuaAPI.wait_for_process_callback (1, 1000) end
+    for _ = 1, 5 do ARDOUR.LuaAPI.wait_for_process_callback (1, 1000) end
 end
 
 local function save (session)
