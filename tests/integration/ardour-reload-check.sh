@@ -97,7 +97,7 @@ ardour_step() {  # ardour_step LOG ARGS...
 # it is an XML document behind JUCE's "VC2!" mark and its length.
 state_values() {  # state_values SESSION.ardour
     python3 - "$1" << 'EOF'
-import base64, re, struct, sys
+import base64, struct, sys
 import xml.etree.ElementTree as ET
 
 session = ET.parse(sys.argv[1])
@@ -143,7 +143,7 @@ for name, want in expected.items():
         wrong.append(name)
 if "program" in actual:
     shown.append("program %s" % actual["program"])
-print(("ok   " if not wrong else "LOST ") + ", ".join(shown))
+print(("ok    " if not wrong else "WRONG ") + ", ".join(shown))
 EOF
 )"
     report+="$(printf '%-16s %-28s %s' "$case" "$where" "$verdict")"$'\n'
@@ -185,7 +185,7 @@ printf '%s' "$report"
 elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
 printf 'took %d.%01d s\n' $((elapsed / 1000)) $((elapsed % 1000 / 100))
 if [ "$failures" -gt 0 ]; then
-    echo "FAIL: $failures readings lost the values that were set before the session was saved" >&2
+    echo "FAIL: $failures readings differ from the values set before the session was saved" >&2
     exit 1
 fi
 echo "the values set before saving survive two reopens"
