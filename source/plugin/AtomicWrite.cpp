@@ -213,10 +213,4 @@ bool removeIfStaleTemporary (int folder, const juce::String& name)
     const bool writerGone = writer == (long) ::getpid() || (::kill ((pid_t) writer, 0) != 0 && errno == ESRCH);
     return writerGone && ::unlinkat (folder, name.toRawUTF8(), 0) == 0;
 }
-
-bool removeIfStaleTemporary (const juce::File& file)
-{
-    const Descriptor folder (::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return folder.valid() && removeIfStaleTemporary (folder.get(), file.getFileName());
-}
 }

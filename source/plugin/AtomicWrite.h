@@ -7,7 +7,8 @@
 
 namespace vemra
 {
-    // A file descriptor owned by one object and closed with it.
+    // A file descriptor owned by one object and closed with it, whichever way a read or a write
+    // ends.
     class Descriptor
     {
     public:
@@ -64,7 +65,6 @@ namespace vemra
     // with a name of exactly our form, whose writer's process id is a real one. Anything else,
     // a user's file that only looks like one included, is left. Returns whether it removed it.
     bool removeIfStaleTemporary (int folder, const juce::String& name);
-    bool removeIfStaleTemporary (const juce::File& file);
 
     // For tests only: called between the flush of the temporary and its rename, where another
     // writer may step in.

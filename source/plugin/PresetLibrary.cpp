@@ -349,7 +349,7 @@ bool PresetLibrary::locate (const juce::File& file, juce::String& category, juce
         return true;
     }
     category = parent.getFileName();
-    return parent.getParentDirectory() == root && checkName (category, "category").isEmpty();
+    return parent.getParentDirectory() == root && category.isNotEmpty() && ! category.startsWithChar ('.');
 }
 
 PresetLibrary::Outcome PresetLibrary::remove (const PresetEntry& entry) const

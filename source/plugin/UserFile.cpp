@@ -1,4 +1,5 @@
 #include "UserFile.h"
+#include "AtomicWrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,12 +55,6 @@ namespace
         return result;
     }
 
-    // Closes the descriptor whichever way the read ends.
-    struct Descriptor
-    {
-        int fd;
-        ~Descriptor() { if (fd >= 0) ::close (fd); }
-    };
 }
 
 UserFileRead readUserFile (const juce::File& file, std::size_t limit)
@@ -76,16 +71,16 @@ UserFileRead readUserFile (const juce::File& file, std::size_t limit)
 
     // O_NONBLOCK: a FIFO put in the file's place meanwhile opens at once instead of waiting for
     // a writer, and is refused below. O_NOCTTY: a terminal never becomes ours.
-    const Descriptor input { ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
-    if (input.fd < 0)
+    const Descriptor input (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (! input.valid())
         return failure (path, errno);
-    if (::fstat (input.fd, &status) != 0)
+    if (::fstat (input.get(), &status) != 0)
         return failure (path, errno);
     if (auto refused = notRegular (path, status.st_mode); refused.isNotEmpty())
         return { {}, refused };
 
     // A regular file never blocks; the flag only mattered for the open.
-    ::fcntl (input.fd, F_SETFL, ::fcntl (input.fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl (input.get(), F_SETFL, ::fcntl (input.get(), F_GETFL) & ~O_NONBLOCK);
 
     // Room for what the file holds now, and one byte more to see it grow past the limit; more
     // room is made only if it did grow.
@@ -100,7 +95,7 @@ UserFileRead readUserFile (const juce::File& file, std::size_t limit)
                 break;
             bytes.resize (std::min (bytes.size() * 2, limit + 1));
         }
-        const auto got = ::read (input.fd, bytes.data() + filled, bytes.size() - filled);
+        const auto got = ::read (input.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0)
         {
             if (errno == EINTR)

@@ -6,6 +6,7 @@
 #include "TemporaryFolder.h"
 #include "TuningSlot.h"
 #include "UserFile.h"
+#include "VemraProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -144,8 +145,33 @@ TEST (UserFile, EveryReaderRefusesWhatIsNotARegularFileAtOnce)
             vemra::loadDefaultMappings (learn);
             return preset + "\n" + tuning + "\n" + tuningText + "\n" + std::to_string (learn.mappings().size());
         });
-        ASSERT_TRUE (said.has_value()) << "a reader hung, died or read without end";
-        EXPECT_EQ (*said, expected + "\n" + expected + "\nkept\n1");
+        if (! said.has_value())
+            ADD_FAILURE() << "a reader hung, died or read without end";
+        else
+            EXPECT_EQ (*said, expected + "\n" + expected + "\nkept\n1");
+    }
+    mappings.deleteFile();
+}
+
+// What every host does first: make an instance. Whatever is where its default mappings are
+// read from, that is done at once.
+TEST (PlayingState, AnInstanceIsMadeAtOnceWhateverIsInThePlaceOfTheMappings)
+{
+    const auto mappings = mappingsFile();
+    for (const auto* what : { "fifo", "/dev/zero" })
+    {
+        SCOPED_TRACE (what);
+        mappings.deleteFile();
+        if (juce::String (what) == "fifo")
+            makeFifo (mappings);
+        else
+            link (mappings, what);
+        const auto said = inChildProcess ([]
+        {
+            VemraProcessor instance;
+            return std::to_string (instance.midiLearn.mappings().size());
+        });
+        EXPECT_EQ (said, std::optional<std::string> ("0"));
     }
     mappings.deleteFile();
 }

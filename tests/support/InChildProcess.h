@@ -56,7 +56,17 @@ inline std::optional<std::string> inChildProcess (const std::function<std::strin
             const rlimit memory { bytes, bytes };
             ::setrlimit (RLIMIT_AS, &memory);
         }
-        const auto text = work();
+        // An exception must end the child here: let out, it would run the rest of the tests
+        // in the child as a second copy of the program.
+        std::string text;
+        try
+        {
+            text = work();
+        }
+        catch (...)
+        {
+            ::_exit (1);
+        }
         std::size_t sent = 0;
         while (sent < text.size())
         {
