@@ -113,12 +113,6 @@ UserFileRead readUserFile (const juce::File& file, std::size_t limit)
     return { std::move (bytes), {} };
 }
 
-bool isRegularFile (const juce::File& file)
-{
-    struct stat status {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
-}
-
 std::string_view withoutByteOrderMark (std::string_view text)
 {
     constexpr std::string_view mark = "\xEF\xBB\xBF";

@@ -27,10 +27,6 @@ namespace vemra
     // is refused as too large. Each message starts with the file's full path.
     UserFileRead readUserFile (const juce::File& file, std::size_t limit);
 
-    // True when `file`, after any symbolic links, is a regular file: what readUserFile can read.
-    // A link to nothing, a link that loops and a FIFO are not.
-    bool isRegularFile (const juce::File& file);
-
     // The text without the UTF-8 byte-order mark some editors put at its start; it is no part
     // of any of our formats.
     std::string_view withoutByteOrderMark (std::string_view text);
