@@ -102,6 +102,32 @@ namespace
         const long writer = pid.getLargeIntValue();
         return writer <= maxProcessId ? writer : 0;
     }
+
+    // Renames `from` to `to`, both in `folder`, only if `to` is free: 0, or the errno (EEXIST
+    // when `to` is taken). Where the file system cannot refuse a replacing rename itself,
+    // a hard link stands in; where it has no hard links either (FAT), the name is looked at
+    // first, which leaves a moment in which another writer can still be overtaken.
+    int renameWithoutReplacing (int folder, const char* from, const char* to)
+    {
+        if (::renameat2 (folder, from, folder, to, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+
+        // A hard link is only ever made under a free name.
+        if (::linkat (folder, from, folder, to, 0) == 0)
+        {
+            ::unlinkat (folder, from, 0);
+            return 0;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+            return errno;
+
+        struct stat existing {};
+        if (::fstatat (folder, to, &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            return EEXIST;
+        return ::renameat (folder, from, folder, to) == 0 ? 0 : errno;
+    }
 }
 
 Descriptor& Descriptor::operator= (Descriptor&& other) noexcept
@@ -119,28 +145,6 @@ Descriptor::~Descriptor()
 {
     if (handle >= 0)
         ::close (handle);
-}
-
-int renameWithoutReplacing (int folder, const char* from, const char* to)
-{
-    if (::renameat2 (folder, from, folder, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
-
-    // A hard link is only ever made under a free name.
-    if (::linkat (folder, from, folder, to, 0) == 0)
-    {
-        ::unlinkat (folder, from, 0);
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-        return errno;
-
-    struct stat existing {};
-    if (::fstatat (folder, to, &existing, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat (folder, from, folder, to) == 0 ? 0 : errno;
 }
 
 WriteOutcome writeInFolder (int folder, const juce::File& folderPath, const juce::String& name, std::string_view bytes, IfExists ifExists)

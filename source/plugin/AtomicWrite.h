@@ -51,12 +51,6 @@ namespace vemra
     // so that two writers of one new name cannot both think they succeeded.
     WriteOutcome writeInFolder (int folder, const juce::File& folderPath, const juce::String& name, std::string_view bytes, IfExists ifExists);
 
-    // Renames `from` to `to`, both in `folder`, only if `to` is free: 0, or the errno (EEXIST
-    // when `to` is taken). Where the file system cannot refuse a replacing rename itself,
-    // a hard link stands in; where it has no hard links either (FAT), the name is looked at
-    // first, which leaves a moment in which another writer can still be overtaken.
-    int renameWithoutReplacing (int folder, const char* from, const char* to);
-
     // True for the name of such a temporary file.
     bool isTemporaryName (const juce::String& fileName);
 
