@@ -96,6 +96,13 @@ namespace
         return {};
     }
 
+    // Some editors start a UTF-8 file with a byte-order mark; it is no part of the first line.
+    std::string_view withoutByteOrderMark (std::string_view text)
+    {
+        constexpr std::string_view mark = "\xEF\xBB\xBF";
+        return text.substr (0, mark.size()) == mark ? text.substr (mark.size()) : text;
+    }
+
     std::optional<double> wholeNumber (std::string_view word)
     {
         if (word.empty() || word.find_first_not_of ("0123456789") != std::string_view::npos)
@@ -155,6 +162,7 @@ namespace
 Parsed<Scale> parseScale (std::string_view text, std::string_view file)
 {
     Parsed<Scale> result;
+    text = withoutByteOrderMark (text);
     if (result.error = notText (text, file); ! result.ok())
         return result;
 
@@ -213,6 +221,7 @@ Parsed<Scale> parseScale (std::string_view text, std::string_view file)
 Parsed<KeyboardMapping> parseKeyboardMapping (std::string_view text, std::string_view file)
 {
     Parsed<KeyboardMapping> result;
+    text = withoutByteOrderMark (text);
     if (result.error = notText (text, file); ! result.ok())
         return result;
 
