@@ -222,14 +222,14 @@ TEST_F (RenderTool, RefusesFifosDevicesAndHugeFilesWithoutReadingThem)
     const auto out = path ("out.wav");
     struct Case { juce::StringArray arguments; juce::String message; };
     const Case cases[] = {
-        { { "--state", "/dev/zero", mid, out }, "/dev/zero is not a regular file" },
-        { { "--state", fifo, mid, out }, fifo + " is not a regular file" },
+        { { "--state", "/dev/zero", mid, out }, "/dev/zero is a device, not a regular file" },
+        { { "--state", fifo, mid, out }, fifo + " is a named pipe (FIFO), not a regular file" },
         { { "--state", huge.getFullPathName(), mid, out }, huge.getFullPathName() + " is larger than 16 MB" },
-        { { "/dev/zero", out }, "/dev/zero is not a regular file" },
-        { { fifo, out }, fifo + " is not a regular file" },
-        { { "--preset", "/dev/zero", mid, out }, "/dev/zero is not a regular file" },
-        { { "--preset", fifo, mid, out }, fifo + " is not a regular file" },
-        { { "--preset", "Piped", mid, out }, pipedPreset + " is not a regular file" },
+        { { "/dev/zero", out }, "/dev/zero is a device, not a regular file" },
+        { { fifo, out }, fifo + " is a named pipe (FIFO), not a regular file" },
+        { { "--preset", "/dev/zero", mid, out }, "/dev/zero is a device, not a regular file" },
+        { { "--preset", fifo, mid, out }, fifo + " is a named pipe (FIFO), not a regular file" },
+        { { "--preset", "Piped", mid, out }, pipedPreset + " is a named pipe (FIFO), not a regular file" },
     };
     for (const auto& c : cases)
     {
@@ -352,8 +352,8 @@ TEST_F (RenderTool, MessagesAndListingsStayOnTheirLines)
             users.add (entry.fromFirstOccurrenceOf ("\t", false, false));
     EXPECT_EQ (users, juce::StringArray ({ "Esc\\x1b[2JClear", "Tab\\x09Name", "Two\\x0aLines" }));
     EXPECT_EQ (listing.output.indexOfChar ('\x1b'), -1);
-    EXPECT_EQ (listing.errors, "vemra-render: left out " + presets.getFullPathName() + "/Bad\\xff.vdpreset, which has a name that is not UTF-8\n"
-                               "vemra-render: left out " + presets.getChildFile ("Gone.vdpreset").getFullPathName() + ", which is not a regular file\n");
+    // The link to nothing is not listed at all: nothing could load it.
+    EXPECT_EQ (listing.errors, "vemra-render: left out " + presets.getFullPathName() + "/Bad\\xff.vdpreset, which has a name that is not UTF-8\n");
 
     for (const auto& user : users)
     {

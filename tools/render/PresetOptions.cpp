@@ -86,6 +86,15 @@ juce::String findPreset (const vemra::PresetLibrary& library, const juce::String
                 sound = read.sound;
                 return {};
             }
+    // Not listed, but something of that name is there: a FIFO, a device or a link to nothing
+    // is said as such (the check never opens one that could block).
+    const auto category = wanted.upToFirstOccurrenceOf ("/", false, false);
+    const auto candidate = (wanted.contains ("/") ? library.folder().getChildFile (category) : library.folder())
+                               .getChildFile (wanted.fromLastOccurrenceOf ("/", false, false) + vemra::presetExtension);
+    const bool aName = vemra::PresetLibrary::checkName (candidate.getFileNameWithoutExtension()).isEmpty()
+                       && (! wanted.contains ("/") || vemra::PresetLibrary::checkName (category, "category").isEmpty());
+    if (const auto read = vemra::readUserFile (candidate, 0); aName && ! read.ok() && ! read.missing)
+        return printable (read.error);
     return problem.isNotEmpty() ? problem
                                 : "no user preset " + echoed (nameOrFile) + " in " + library.folder().getFullPathName() + " (see --list-presets)";
 }

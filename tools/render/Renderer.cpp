@@ -120,10 +120,11 @@ namespace
         // already hold this number without its values: step away first so that it applies.
         if (instance.getCurrentProgram() == index && count > 1)
         {
-            instance.setCurrentProgram ((index + 1) % count);
+            chooseProgram (instance, (index + 1) % count);
             deliverPendingChanges (instance);
         }
-        instance.setCurrentProgram (index);
+        if (! chooseProgram (instance, index))
+            return "the instrument did not take program " + juce::String (index);
         return {};
     }
 
