@@ -93,7 +93,7 @@ juce::String findPreset (const vemra::PresetLibrary& library, const juce::String
                                .getChildFile (wanted.fromLastOccurrenceOf ("/", false, false) + vemra::presetExtension);
     const bool aName = vemra::PresetLibrary::checkName (candidate.getFileNameWithoutExtension()).isEmpty()
                        && (! wanted.contains ("/") || vemra::PresetLibrary::checkName (category, "category").isEmpty());
-    if (const auto read = vemra::readUserFile (candidate, 0); aName && ! read.ok() && ! read.missing)
+    if (const auto read = vemra::readUserFile (candidate, (std::size_t) vemra::maxPresetFileBytes); aName && ! read.ok() && ! read.missing)
         return printable (read.error);
     return problem.isNotEmpty() ? problem
                                 : "no user preset " + echoed (nameOrFile) + " in " + library.folder().getFullPathName() + " (see --list-presets)";
