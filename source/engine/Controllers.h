@@ -5,13 +5,15 @@
 namespace vemra
 {
 
-// The MIDI controllers whose meaning is fixed: the engine acts on them (or on the messages
-// they make up), MIDI learn never maps them, and the control menu names them. One table, so
-// that the three never disagree.
+// The MIDI controllers the engine gives a meaning to (or that make up the messages it takes),
+// which MIDI learn never maps and the control menu names. One table, so that the three never
+// disagree. Slide is the one exception: many players have long mapped controller 74 to a knob,
+// so a mapping takes it over, except on an MPE member channel, where it is always the note's.
 struct FixedController
 {
     int number;
     const char* meaning;   // for a read-out: "Controller 64 is the sustain pedal"
+    bool mappable = false;
 };
 
 namespace controller
@@ -47,13 +49,13 @@ inline constexpr std::array<FixedController, 16> fixedControllers {{
     { controller::bankSelectFine, "bank select" },
     { controller::dataEntryFine, "data entry" },
     { controller::sustainPedal, "the sustain pedal" },
-    { controller::slide, "slide (MPE brightness)" },
+    { controller::slide, "slide (MPE brightness)", true },
     { controller::dataIncrement, "data increment or decrement" },
     { controller::dataDecrement, "data increment or decrement" },
     { controller::nrpnFine, "an NRPN number" },
     { controller::nrpn, "an NRPN number" },
-    { controller::rpnFine, "an RPN number (MPE configuration, bend range)" },
-    { controller::rpn, "an RPN number (MPE configuration, bend range)" },
+    { controller::rpnFine, "an RPN number" },
+    { controller::rpn, "an RPN number" },
     { controller::allSoundOff, "all sound off" },
     { controller::resetAllControllers, "reset all controllers" },
     { controller::allNotesOff, "all notes off" },
@@ -65,7 +67,7 @@ constexpr const char* fixedMeaning (int number)
 {
     for (const auto& c : fixedControllers)
         if (c.number == number)
-            return c.meaning;
+            return c.mappable ? nullptr : c.meaning;
     if (number >= controller::firstChannelMode && number <= 127)
         return "a channel-mode message";
     return nullptr;

@@ -86,6 +86,7 @@ public:
     MpeZones mpeZones() const { return zones; }
     void setMpeZones (MpeZones z);
     bool mpeOn() const { return mpe; }
+    bool isMemberChannel (int channel) const { return zoneMaster (channel) >= 0; }
     float noteBendRange() const { return memberBendRange; }   // semitones of a member channel's full bend
     // Counts the changes MIDI messages made to MPE, its zones and the member bend range, so that
     // the processor can show them in the parameters.

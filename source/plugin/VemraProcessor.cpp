@@ -54,8 +54,8 @@ bool VemraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void VemraProcessor::snapshotParameters()
 {
     for (std::size_t row = 0; row < vemra::numParams; ++row)
-        engine.params[row] = rawValues[row] != nullptr ? vemra::cleanValue (row, rawValues[row]->load (std::memory_order_relaxed))
-                                                       : vemra::specs[row].defaultValue;
+        engine.setParam (row, rawValues[row] != nullptr ? vemra::cleanValue (row, rawValues[row]->load (std::memory_order_relaxed))
+                                                        : vemra::specs[row].defaultValue);
 }
 
 void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -74,9 +74,10 @@ void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    takeRestoredZones();
     snapshotParameters();
     if (stateRestored.exchange (false))
-        engine.smoothed = engine.params;
+        engine.jumpToParams();
     if (const auto* keys = tuning.keys(); keys != playedTuning)
     {
         engine.setTuning (keys);
@@ -102,6 +103,7 @@ void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     peak = renderSamples (buffer, position, numSamples, peak);
     outputPeak.store (peak);
+    publishPlayingChanges();
     midi.clear();
 }
 
@@ -151,17 +153,21 @@ void VemraProcessor::dispatch (const juce::MidiMessage& message)
     else if (message.isNoteOff (true))
         engine.noteOff (message.getNoteNumber(), channel);
     else if (message.isPitchWheel())
-    {
-        if (channel >= 0 && channel < 16)
-            engine.bend[(std::size_t) channel] = juce::jlimit (-1.0f, 1.0f, (float) (message.getPitchWheelValue() - 8192) / 8192.0f);
-    }
+        engine.setBend (channel, juce::jlimit (-1.0f, 1.0f, (float) (message.getPitchWheelValue() - 8192) / 8192.0f));
+    else if (message.isChannelPressure())
+        engine.channelPressure (channel, (float) message.getChannelPressureValue() / 127.0f);
+    else if (message.isAftertouch())
+        engine.keyPressure (message.getNoteNumber(), channel, (float) message.getAfterTouchValue() / 127.0f);
     else if (message.isController())
     {
-        const int row = midiLearn.controllerArrived (message.getControllerNumber(), message.getControllerValue());
+        // An MPE member channel's slide belongs to its note, whatever controller 74 is mapped to.
+        const int number = message.getControllerNumber();
+        const bool notesOwn = number == vemra::controller::slide && engine.isMemberChannel (channel);
+        const int row = notesOwn ? vemra::MidiLearn::none : midiLearn.controllerArrived (number, message.getControllerValue());
         if (row != vemra::MidiLearn::none)
             moveMappedParameter (row, vemra::MidiLearn::normalised (message.getControllerValue()));
         else
-            engine.controller (channel, message.getControllerNumber(), message.getControllerValue());
+            engine.controller (channel, number, message.getControllerValue());
     }
 }
 
