@@ -15,6 +15,15 @@ namespace
 
     // How often mapped controllers' moves reach the host and the editor.
     constexpr int controllerDeliveryMs = 20;
+
+    bool choosesParameterNumber (const juce::MidiMessageMetadata& m)
+    {
+        if (m.numBytes != 3 || (m.data[0] & 0xf0) != 0xb0)
+            return false;
+        const int number = m.data[1];
+        return number == vemra::controller::rpn || number == vemra::controller::rpnFine
+               || number == vemra::controller::nrpn || number == vemra::controller::nrpnFine;
+    }
 }
 
 VemraProcessor::VemraProcessor()
@@ -87,18 +96,29 @@ void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     int position = 0;
     float peak = 0.0f;
 
-    for (const auto metadata : midi)
+    for (auto group = midi.begin(); group != midi.end();)
     {
-        const int eventPosition = juce::jlimit (0, numSamples, metadata.samplePosition);
+        const int eventPosition = juce::jlimit (0, numSamples, (*group).samplePosition);
         if (position < eventPosition)
         {
             peak = renderSamples (buffer, position, eventPosition, peak);
             position = eventPosition;
         }
-        // Only channel messages of up to three bytes reach the engine; skipping longer ones
-        // (system exclusive) before a MidiMessage is built keeps the audio thread free of allocation.
-        if (metadata.numBytes <= 3)
-            dispatch (metadata.getMessage());
+        auto groupEnd = group;
+        while (groupEnd != midi.end() && (*groupEnd).samplePosition == (*group).samplePosition)
+            ++groupEnd;
+
+        // Of the messages at one sample, those that choose a registered or non-registered
+        // parameter go first: a VST3 host hands controllers over as parameter changes in the
+        // order of its parameters, which puts data entry (6) before the number (101, 100) it
+        // belongs to. Only channel messages of up to three bytes reach the engine; skipping
+        // longer ones (system exclusive) before a MidiMessage is built keeps the audio thread
+        // free of allocation.
+        for (const bool numbers : { true, false })
+            for (auto event = group; event != groupEnd; ++event)
+                if (const auto metadata = *event; metadata.numBytes <= 3 && choosesParameterNumber (metadata) == numbers)
+                    dispatch (metadata.getMessage());
+        group = groupEnd;
     }
 
     peak = renderSamples (buffer, position, numSamples, peak);

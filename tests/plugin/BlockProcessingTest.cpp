@@ -400,3 +400,14 @@ TEST (BlockProcessing, MpeSetUpByTheControllerReachesTheParametersAndTheState)
     render (restored.processor, { { 0, juce::MidiMessage::controllerEvent (1, 74, 0) } }, 64, 64);
     EXPECT_NE (restored.processor.parameterTree.getRawParameterValue ("resonance")->load(), resonance);
 }
+
+// A VST3 host hands the three controllers of a configuration message over in its own order of
+// parameters, data entry first: at one sample, the parameter number is taken before its data.
+TEST (BlockProcessing, DataEntryBeforeItsParameterNumberAtOneSampleStillConfiguresMpe)
+{
+    Prepared prepared;
+    render (prepared.processor, { { 5, juce::MidiMessage::controllerEvent (1, 6, 7) },
+                                  { 5, juce::MidiMessage::controllerEvent (1, 100, 6) },
+                                  { 5, juce::MidiMessage::controllerEvent (1, 101, 0) } }, 64, 64);
+    EXPECT_EQ (prepared.processor.engine.mpeZones(), (vemra::Engine::MpeZones { 7, 0 }));
+}
