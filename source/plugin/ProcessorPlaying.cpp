@@ -89,6 +89,11 @@ void VemraProcessor::takeRestoredZones()
     }
 }
 
+vemra::Engine::MpeZones VemraProcessor::playingZones() const
+{
+    return unpackZones (playedZones.load());
+}
+
 void VemraProcessor::writeMpeZones (juce::ValueTree& root) const
 {
     const auto zones = unpackZones (playedZones.load());

@@ -90,6 +90,8 @@ public:
     // leaves the zones as they are.
     void writeMpeZones (juce::ValueTree& root) const;
     void readMpeZones (juce::ValueTree& root);
+    // The zones the engine plays with (any thread; as of the last block).
+    vemra::Engine::MpeZones playingZones() const;
 
     // The user's presets, the loaded sound's name, the undo history and the compare slots.
     PresetSession presetSession { *this, vemra::PresetLibrary::defaultFolder() };
