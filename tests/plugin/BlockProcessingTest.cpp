@@ -308,9 +308,25 @@ TEST (BlockProcessing, AudioThreadDoesNotAllocate)
             midi.addEvent (juce::MidiMessage::controllerEvent (2, 123, 0), 450);
         if (block == 9)
             prepared.processor.panicRequested = true;
+        // The ways of playing: MPE configured by its message, pressure, slide and member
+        // channels' bends, in every voice mode with glide.
+        if (block == 2)
+        {
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 101, 0), 5);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 100, 6), 5);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 6, 8), 5);
+        }
+        midi.addEvent (juce::MidiMessage::channelPressureChange (2, 10 * block), 120);
+        midi.addEvent (juce::MidiMessage::aftertouchChange (1, 36 + block * 3, 9 * block), 130);
+        midi.addEvent (juce::MidiMessage::controllerEvent (2, 74, 10 * block), 140);
+        midi.addEvent (juce::MidiMessage::pitchWheel (2, 700 * block), 150);
 
         // Program changes happen between blocks, on the message thread.
         prepared.processor.setCurrentProgram (block % 12);
+        testSupport::setValue (prepared.processor, "voiceMode", (float) (block % 4));
+        testSupport::setValue (prepared.processor, "glide", 40.0f);
+        testSupport::setValue (prepared.processor, "pressureCutoff", 1.0f);
+        testSupport::setValue (prepared.processor, "slideCutoff", 1.0f);
 
         testSupport::ScopedAllocationCount count;
         prepared.processor.processBlock (buffer, midi);
