@@ -64,8 +64,8 @@ VEMRA_INLINE void Engine::smoothParameters()
 }
 
 // Whether smoothing would change no row any more (the playing rows take their values as they
-// come and never glide). In single precision a glide can stop
-// short of its target and stay there; what counts is that it no longer moves.
+// come and never glide). In single precision a glide can stop short of its target and stay
+// there; what counts is that it no longer moves.
 bool Engine::parametersSettled() const
 {
     // A stepped row is settled when it equals its target; then its glide, too, is still.
@@ -269,15 +269,16 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
         }
     }
 
+    // A glide moves the lanes' pitch at every tick; Unison scales their level. Without either
+    // the inputs are those of the plain voice.
+    if (lanesGlide)
+        moveGlides (count);
+
     // The rest for all lanes, W at a time, each lane as one voice's plain formulas: the pitch
     // and velocity's shares of the cutoff sweep and of the level ("ampVelocity" 0 leaves
     // velocity out of the level; 1 makes the level proportional to it). Groups of one register
     // each: GCC builds a vector wider than the target's registers, and every scalar spread
     // across one, through memory, where a load waits for the stores it spans.
-    // A glide moves the lanes' pitch at every tick; Unison scales their level. Without either
-    // the inputs are those of the plain voice.
-    if (lanesGlide)
-        moveGlides (count);
     using Floats = simd::F32<W>;
     using Doubles = simd::F64<W>;
     static_assert (numVoices % W == 0, "the lanes go in whole groups");

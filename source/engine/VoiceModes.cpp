@@ -50,7 +50,10 @@ void Engine::followPlayingRows()
         // Switched on by hand, without a configuration message: the lower zone over all the
         // other channels, as MPE assumes.
         if (mpe && zones == MpeZones {})
+        {
             zones.lowerMembers = numChannels - 1;
+            ++playingChangeCount;
+        }
     }
     if (params[param::mpeBendRange] != followedBendRange)
         memberBendRange = followedBendRange = params[param::mpeBendRange];
