@@ -237,3 +237,49 @@ TEST (Lv2Bundle, StateSavedThroughTheHostRestoresTheSameValuesAndSound)
     EXPECT_GT (hostTest::peak (a, 0.0, 10.0), 0.01f);
     EXPECT_EQ (hostTest::firstDifference (a, b), -1);
 }
+
+TEST (Lv2Bundle, StateStringsWithImpossibleLengthsAreRefusedAndTheSoundKept)
+{
+    // The LV2 state string is "<length>.<base64>"; the wrapper used to allocate whatever the
+    // length said before decoding: "-1." aborted the host on std::bad_alloc, a length of two
+    // thousand million took gigabytes. Such a state is refused through lilv's restore, and the
+    // instance keeps its sound.
+    auto source = loadLv2();
+    ASSERT_NE (source, nullptr);
+    ASSERT_TRUE (render::prepare (*source, hostTest::sampleRate, hostTest::blockSize, 2));
+    juce::MemoryBlock saved;
+    source->getStateInformation (saved);
+    const auto turtle = saved.toString();
+    const auto key = juce::String (":StateString> \"");
+    const auto start = turtle.indexOf (key) + key.length();
+    ASSERT_GT (start, key.length());
+    const auto end = turtle.indexOfChar (start, '"');
+    const auto encoded = turtle.substring (start, end).fromFirstOccurrenceOf (".", false, false);
+
+    struct Case { const char* what; juce::String string; };
+    const Case cases[] = {
+        { "a negative length", "-1." + encoded },
+        { "two thousand million bytes", "2000000000." + encoded },
+        { "a length longer than the text holds", juce::String (encoded.length()) + "." + encoded },
+        { "a length with a sign", "+12." + encoded },
+        { "no length", "." + encoded },
+        { "no dot", encoded },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto instance = loadLv2();
+        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (render::prepare (*instance, hostTest::sampleRate, hostTest::blockSize, 2));
+        instance->setCurrentProgram (4);
+        render::deliverPendingChanges (*instance);
+        const auto before = hostTest::shownValues (*instance);
+
+        const auto damaged = turtle.substring (0, start) + c.string + turtle.substring (end);
+        instance->setStateInformation (damaged.toRawUTF8(), (int) damaged.getNumBytesAsUTF8());
+        render::deliverPendingChanges (*instance);
+
+        EXPECT_EQ (hostTest::shownValues (*instance), before);
+    }
+}

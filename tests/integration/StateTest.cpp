@@ -1,6 +1,8 @@
 #include "HostFixture.h"
 
+#include <cstdint>
 #include <random>
+#include <string_view>
 
 namespace
 {
@@ -33,6 +35,45 @@ namespace
         juce::MemoryBlock blob;
         juce::AudioProcessor::copyXmlToBinary (xml, blob);
         return blob;
+    }
+
+    // The component's part of a state the host saved: the plug-in's document, then the VST3
+    // wrapper's trailer (eight zero bytes, its private data, the data's size, "JUCEPrivateData").
+    juce::MemoryBlock componentOf (const juce::MemoryBlock& blob)
+    {
+        juce::MemoryBlock component;
+        const auto host = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        if (auto* part = host != nullptr ? host->getChildByName ("IComponent") : nullptr)
+            component.fromBase64Encoding (part->getAllSubText());
+        return component;
+    }
+
+    constexpr std::string_view trailerMark = "JUCEPrivateData";
+
+    // The component state with its trailer's size field replaced.
+    juce::MemoryBlock withTrailerSize (juce::MemoryBlock component, std::uint64_t size)
+    {
+        const auto field = component.getSize() - trailerMark.size() - 8;
+        for (int i = 0; i < 8; ++i)
+            component[field + (size_t) i] = (char) (size >> (8 * i));
+        return component;
+    }
+
+    // The plug-in's document (the component state without its trailer), followed by a trailer
+    // holding `privateData`.
+    juce::MemoryBlock withPrivateData (const juce::MemoryBlock& component, std::string_view privateData)
+    {
+        std::uint64_t oldSize = 0;
+        const auto field = component.getSize() - trailerMark.size() - 8;
+        for (int i = 0; i < 8; ++i)
+            oldSize |= (std::uint64_t) (unsigned char) component[field + (size_t) i] << (8 * i);
+
+        juce::MemoryOutputStream out;
+        out.write (component.getData(), field - (size_t) oldSize);
+        out.write (privateData.data(), privateData.size());
+        out.writeInt64 ((juce::int64) privateData.size());
+        out.write (trailerMark.data(), trailerMark.size());
+        return out.getMemoryBlock();
     }
 }
 
@@ -85,4 +126,54 @@ TEST (HostState, UnreadableStatesAreIgnored)
         EXPECT_EQ (after.values, hostTest::presetTexts (4));
         EXPECT_EQ (instance->getCurrentProgram(), 4);
     }
+}
+
+TEST (HostState, DamagedWrapperTrailersNeitherCrashTheHostNorLoseTheSound)
+{
+    // The wrapper's trailer is read inside the host before the plug-in sees its document. Sizes
+    // and counts there that do not fit the state once made the host read far past it or
+    // allocate gigabytes; now the trailer is ignored and the document restores as saved.
+    const auto component = componentOf (savedAfterProgram7AndCutoffEdit());
+    ASSERT_GT (component.getSize(), trailerMark.size() + 16);
+
+    using namespace std::string_literals;
+    const auto privateTree = [] (std::string_view rest) { return "JUCEPrivateData\0"s + std::string (rest); };
+
+    struct Case { const char* what; juce::MemoryBlock component; };
+    const Case cases[] = {
+        { "a trailer claiming 0x7ffffff0 bytes", withTrailerSize (component, 0x7ffffff0) },
+        { "a trailer whose size wraps the state's length round",
+          withTrailerSize (component, (std::uint64_t) component.getSize() - 31 - 0x40000000u) },
+        { "a trailer claiming all but one byte", withTrailerSize (component, component.getSize() - 1) },
+        { "private data counting 2^31 children", withPrivateData (component, privateTree ("\x00\x04\xff\xff\xff\x7f"s)) },
+        { "private data counting 2^31 properties", withPrivateData (component, privateTree ("\x04\xff\xff\xff\x7f"s)) },
+        { "private data cut short", withPrivateData (component, "JUCEPriv"s) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto restored = hostTest::loadPrepared();
+        restore (*restored, hostStateWithComponent (c.component));
+
+        EXPECT_EQ (restored->getCurrentProgram(), 7);
+        EXPECT_EQ (hostTest::shownValues (*restored), hostTest::presetTexts (7, editedCutoff));
+        EXPECT_EQ (hostTest::savedState (*restored).values, hostTest::presetTexts (7, editedCutoff));
+    }
+}
+
+TEST (HostState, TheWrappersBypassFlagStillTravelsInItsTrailer)
+{
+    // What the wrapper itself writes (Bypass, a boolean) is still read back.
+    auto source = hostTest::loadPrepared();
+    auto& bypass = hostTest::parameter (*source, "Bypass");
+    bypass.setValueNotifyingHost (1.0f);
+    render::deliverPendingChanges (*source);
+    juce::MemoryBlock saved;
+    source->getStateInformation (saved);
+
+    auto restored = hostTest::loadPrepared();
+    ASSERT_EQ (hostTest::parameter (*restored, "Bypass").getValue(), 0.0f);
+    restore (*restored, saved);
+    EXPECT_EQ (hostTest::parameter (*restored, "Bypass").getValue(), 1.0f);
 }
