@@ -174,6 +174,18 @@ namespace
 
     // The first second after the note-ons, through the attack and into the decay, from silence.
     // The voices are silenced outside the measured time.
+    // One held note in Unison, on all eight voices; the instance goes back to Poly afterwards.
+    // The empty instrument has no such parameters and plays its note as it plays any.
+    void unison (benchmark::State& state, juce::AudioPluginInstance& instance, int blockSize)
+    {
+        render::Settings settings;
+        settings.values = { { "voiceMode", "3" }, { "unisonDetune", "25" } };
+        render::applySettings (instance, settings);
+        heldNotes (state, instance, blockSize, 1);
+        settings.values = { { "voiceMode", "0" } };
+        render::applySettings (instance, settings);
+    }
+
     // Eight MPE notes, each bending, pressing and sliding at every block.
     void mpeEightNotes (benchmark::State& state, juce::AudioPluginInstance& instance, int blockSize)
     {
@@ -364,6 +376,7 @@ int main (int argc, char** argv)
         { "hostEightVoices", [] (benchmark::State& s, juce::AudioPluginInstance& i, int block) { heldNotes (s, i, block, 8); } },
         { "hostOneVoice", [] (benchmark::State& s, juce::AudioPluginInstance& i, int block) { heldNotes (s, i, block, 1); } },
         { "hostEightVoicesFromNoteOn", eightVoicesFromNoteOn },
+        { "hostUnison", unison },
         { "hostMpeEightNotes", mpeEightNotes },
         { "hostWithoutNotes", withoutNotes },
     };
