@@ -201,7 +201,7 @@ namespace
     }
 }
 
-PresetLibrary::PresetLibrary (juce::File folder) : root (std::move (folder)) {}
+PresetLibrary::PresetLibrary (juce::File folder) : root (std::move (folder)), listsShipped (root == defaultFolder()) {}
 
 juce::File PresetLibrary::defaultFolder()
 {
@@ -213,7 +213,65 @@ juce::File PresetLibrary::defaultFolder()
     return juce::File (data).getChildFile ("vemra-duru").getChildFile ("presets");
 }
 
+std::vector<juce::File> PresetLibrary::shippedFolders()
+{
+    std::vector<juce::File> folders;
+    const auto home = defaultFolder().getParentDirectory().getParentDirectory();   // the user's data folder
+    juce::StringArray dirs { home.getFullPathName() };
+    auto system = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_DIRS", {});
+    if (system.isEmpty())
+        system = "/usr/local/share:/usr/share";
+    dirs.addTokens (system, ":", {});
+    for (const auto& dir : dirs)
+        if (juce::File::isAbsolutePath (dir))
+            folders.push_back (juce::File (dir).getChildFile ("vemra-duru").getChildFile ("sounds"));
+    return folders;
+}
+
+namespace
+{
+    // The read-only sounds: nothing is cleaned up in folders that are not the user's.
+    void addShipped (std::vector<PresetEntry>& entries)
+    {
+        std::vector<PresetEntry> shipped;
+        const auto add = [&shipped] (const juce::File& folder, const juce::String& category)
+        {
+            for (const auto& item : juce::RangedDirectoryIterator (folder, false, "*" + juce::String (presetExtension), juce::File::findFiles))
+            {
+                const PresetEntry entry { item.getFile().getFileNameWithoutExtension(), category, item.getFile(), true };
+                const bool hidden = std::any_of (shipped.begin(), shipped.end(), [&entry] (const PresetEntry& e)
+                                                 { return e.name == entry.name && e.category == entry.category; });
+                if (isPresetFile (entry.file) && ! hidden)
+                    shipped.push_back (entry);
+            }
+        };
+        for (const auto& folder : PresetLibrary::shippedFolders())
+        {
+            if (! folder.isDirectory())
+                continue;
+            add (folder, {});
+            for (const auto& sub : folder.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, false, "*"))
+                add (sub, sub.getFileName());
+        }
+        std::sort (shipped.begin(), shipped.end(), [] (const PresetEntry& a, const PresetEntry& b)
+        {
+            if (const int c = a.category.compareNatural (b.category, false); c != 0)
+                return c < 0;
+            return a.name.compareNatural (b.name, false) < 0;
+        });
+        entries.insert (entries.end(), shipped.begin(), shipped.end());
+    }
+}
+
 std::vector<PresetEntry> PresetLibrary::scan (juce::String* problem) const
+{
+    std::vector<PresetEntry> entries = scanUsers (problem);
+    if (listsShipped)
+        addShipped (entries);
+    return entries;
+}
+
+std::vector<PresetEntry> PresetLibrary::scanUsers (juce::String* problem) const
 {
     std::vector<PresetEntry> entries;
     juce::StringArray notes;
@@ -376,6 +434,8 @@ PresetLibrary::Outcome PresetLibrary::remove (const PresetEntry& entry) const
 
 PresetLibrary::Outcome PresetLibrary::rename (const PresetEntry& entry, const juce::String& newName) const
 {
+    if (entry.shipped)
+        return { Status::refused, "Not renamed: " + quoted (entry.name) + " came with the instrument and cannot be changed.", {} };
     auto read = load (entry);
     if (! read.ok)
         return { Status::failed, "Not renamed: " + read.error + ".", {} };

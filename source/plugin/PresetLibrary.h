@@ -15,6 +15,7 @@ namespace vemra
         juce::String name;
         juce::String category;
         juce::File file;
+        bool shipped = false;   // installed with the instrument, read-only (shippedFolders)
     };
 
     // The user's presets: one file a preset in one folder, categories as subfolders, shared by
@@ -33,13 +34,22 @@ namespace vemra
 
         const juce::File& folder() const { return root; }
 
+        // The sounds installed with the instrument, read-only, listed after the user's own:
+        // vemra-duru/sounds under $XDG_DATA_HOME (~/.local/share) and each of $XDG_DATA_DIRS
+        // (/usr/local/share:/usr/share), in that order. Categories are their subfolders, as in
+        // the user's folder; a sound in an earlier folder hides one of the same category and
+        // name in a later one. Only the library of the user's own folder lists them: one on
+        // another folder (a test's) holds only what that folder holds.
+        static std::vector<juce::File> shippedFolders();
+
         // The presets: those without a category first, then each category, names in natural
-        // case-insensitive order. Only what can be loaded is listed: regular files (or links to
-        // them), never a FIFO, a device or a link to nothing. A category is a folder inside the
-        // presets folder, never a link to one elsewhere. Leftover temporary files of crashed
-        // writes are removed on the way. A folder that does not exist yet is an empty library;
-        // one that cannot be read sets `problem`, and so does anything left out of the list
-        // (a category that cannot be read or is a link, a name that is not UTF-8).
+        // case-insensitive order; then the shipped sounds, in the same order. Only what can be
+        // loaded is listed: regular files (or links to them), never a FIFO, a device or a link
+        // to nothing. A category is a folder inside the presets folder, never a link to one
+        // elsewhere. Leftover temporary files of crashed writes are removed on the way. A folder
+        // that does not exist yet is an empty library; one that cannot be read sets `problem`,
+        // and so does anything left out of the list (a category that cannot be read or is a
+        // link, a name that is not UTF-8).
         std::vector<PresetEntry> scan (juce::String* problem = nullptr) const;
 
         // An empty string for a name that can be a preset's (or a category's) file name, else
@@ -85,7 +95,9 @@ namespace vemra
 
     private:
         bool locate (const juce::File& file, juce::String& category, juce::String& fileName) const;
+        std::vector<PresetEntry> scanUsers (juce::String* problem) const;
 
         juce::File root;
+        bool listsShipped = false;
     };
 }

@@ -326,7 +326,7 @@ TEST_F (RenderTool, MessagesAndListingsStayOnTheirLines)
         const auto run = runTool (arguments);
         EXPECT_EQ (run.status, c.status);
         EXPECT_TRUE (run.errors.contains (c.message)) << run.errors.substring (0, 300);
-        EXPECT_LT (run.errors.length(), 400);
+        EXPECT_LT (run.errors.length(), 600);   // the longest, "unknown parameter", lists the 35 ids
         EXPECT_EQ (run.errors.trimEnd().indexOfChar ('\n'), -1) << run.errors.substring (0, 300);
         EXPECT_EQ (run.errors.indexOfChar ('\x1b'), -1);
     }
