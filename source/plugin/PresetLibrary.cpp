@@ -241,7 +241,7 @@ namespace
                 const PresetEntry entry { item.getFile().getFileNameWithoutExtension(), category, item.getFile(), true };
                 const bool hidden = std::any_of (shipped.begin(), shipped.end(), [&entry] (const PresetEntry& e)
                                                  { return e.name == entry.name && e.category == entry.category; });
-                if (isPresetFile (entry.file) && ! hidden)
+                if (isPresetName (entry.file.getFileName()) && ! hidden)
                     shipped.push_back (entry);
             }
         };
