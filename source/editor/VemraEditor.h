@@ -2,6 +2,7 @@
 
 #include "TunePage.h"
 #include "PresetStrip.h"
+#include "StatusMarks.h"
 #include "VemraKeyboard.h"
 #include "VemraLook.h"
 #include "VemraSlider.h"
@@ -48,9 +49,18 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
-    // Brings the program box, the selector lights, the meter and the keyboard up to date,
-    // repainting only what changed, and sets the timer's rate for what it found.
+    // Brings the program box, the selector lights, the status marks, the meter and the keyboard
+    // up to date, repainting only what changed, fades an old message out of the read-out, and
+    // sets the timer's rate for what it found.
     void timerCallback() override;
+
+    // Asks whether to reset the sound to the first factory program; a reset is one step of the
+    // history (the standalone program's Options > Reset).
+    void askToResetSound() { presetStrip.askToReset(); }
+
+    // What the read-out shows: the row of its control, and the message shown instead, if any.
+    int readoutParameter() const { return focusedParameter; }
+    const juce::String& readoutMessage() const { return learnMessage; }
 
     // A button printed on the panel that sets `parameter` to `value`.
     struct Selector
@@ -79,6 +89,12 @@ private:
     void showLearnMessage (const juce::String& text);
     // Stops waiting for a controller, if the editor was, and says so. Whether it was.
     bool cancelLearning();
+    // Outlines the control that waits for a controller, or hides the outline.
+    void showLearning();
+    // How opaque the read-out's message is now: whole while learning waits and for a few
+    // seconds after it was shown, then fading to nothing.
+    float messageOpacity() const;
+    void panic();
 
     VemraProcessor& processor;
     VemraLook look;
@@ -106,7 +122,20 @@ private:
     } hoverWatch { *this };
 
     TunePage tunePage { processor };
+    StatusMarks statusMarks;
     juce::String learnMessage;      // shown in the read-out instead of the control's value
+    juce::uint32 learnMessageShownMs = 0;
+
+    // The outline around the control that learning waits for; it lets the mouse through.
+    struct LearnOutline : juce::Component
+    {
+        LearnOutline()
+        {
+            setName ("Learning");
+            setInterceptsMouseClicks (false, false);
+        }
+        void paint (juce::Graphics&) override;
+    } learnOutline;
 
     bool showTunePage = false;
     int focusedParameter = 0;

@@ -34,16 +34,23 @@ TEST_F (OpenEditor, ChildrenSitAtTheirScaledDesignPositions)
     }
 }
 
-TEST_F (OpenEditor, KeyboardFollowsTheWidth)
+// The keys share the strip's width: the last one, C8, ends at its right edge, with no blank after it.
+TEST_F (OpenEditor, KeyboardFollowsTheWidthAndEndsOnItsLastKey)
 {
     auto& keyboard = childOfType<VemraKeyboard>();
-    EXPECT_EQ (keyboard.getBounds(), juce::Rectangle<int> (18, 640, 964, 48));
-    EXPECT_FLOAT_EQ (keyboard.getKeyWidth(), 18.0f);
-
-    editor->setSize (850, 595);
-    EXPECT_EQ (keyboard.getBounds(), juce::Rectangle<int> (15, 544, 819, 41));
-    EXPECT_FLOAT_EQ (keyboard.getKeyWidth(), 15.3f);
-    EXPECT_EQ (keyboard.getLowestVisibleKey(), 24);
+    for (const auto& [width, bounds] : { std::pair { 1000, juce::Rectangle<int> (18, 640, 964, 48) },
+                                         std::pair { 850, juce::Rectangle<int> (15, 544, 819, 41) },
+                                         std::pair { 1500, juce::Rectangle<int> (27, 960, 1446, 72) } })
+    {
+        SCOPED_TRACE (width);
+        editor->setSize (width, width * 7 / 10);
+        EXPECT_EQ (keyboard.getBounds(), bounds);
+        EXPECT_EQ (keyboard.getLowestVisibleKey(), 24);
+        EXPECT_EQ (keyboard.getRangeEnd(), 108);
+        const auto last = keyboard.getRectangleForKey (108);
+        EXPECT_NEAR (last.getRight(), (float) bounds.getWidth(), 0.5f);
+        EXPECT_NEAR (last.getWidth(), (float) bounds.getWidth() / 50.0f, 0.01f);
+    }
 }
 
 TEST_F (OpenEditor, OpensAtDefaultSizeAndResizesOnlyWithinLimitsAtFixedRatio)

@@ -52,7 +52,7 @@ TEST (HostProgramView, HostShowsTheProgramsValuesAsSoonAsItIsApplied)
         c.select (*instance, c.index);
 
         // Straight away: no block processed, no state restored in between.
-        EXPECT_EQ (hostTest::shownValues (*instance), hostTest::presetTexts (c.index));
+        EXPECT_EQ (hostTest::shownValues (*instance), hostTest::shownPresetTexts (c.index));
         EXPECT_EQ (instance->getCurrentProgram(), c.index);
         EXPECT_EQ (hostTest::savedState (*instance).values, hostTest::presetTexts (c.index));
     }
@@ -75,7 +75,7 @@ TEST (HostProgramView, RestoringAStateAfterAProgramChangeKeepsTheRestoredValues)
         SCOPED_TRACE (pending);
         setProgramFromAnotherThread (*instance, pending);
         instance->setStateInformation (saved.getData(), (int) saved.getSize());
-        EXPECT_EQ (hostTest::shownValues (*instance), hostTest::presetTexts (5));
+        EXPECT_EQ (hostTest::shownValues (*instance), hostTest::shownPresetTexts (5));
 
         // Whatever the host or the plug-in still had queued has arrived after this.
         hostTest::runMessageLoop (100);
@@ -83,7 +83,7 @@ TEST (HostProgramView, RestoringAStateAfterAProgramChangeKeepsTheRestoredValues)
         hostTest::runMessageLoop (100);
 
         EXPECT_EQ (instance->getCurrentProgram(), 5);
-        EXPECT_EQ (hostTest::shownValues (*instance), hostTest::presetTexts (5));
+        EXPECT_EQ (hostTest::shownValues (*instance), hostTest::shownPresetTexts (5));
         EXPECT_EQ (hostTest::savedState (*instance).values, hostTest::presetTexts (5));
     }
 }
