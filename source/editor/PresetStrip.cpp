@@ -222,17 +222,19 @@ void PresetStrip::showMenu()
             case MenuItem::rename:     strip.askToRename(); break;
             case MenuItem::remove:     strip.askToDelete(); break;
             case MenuItem::import:
-                strip.chooser = std::make_unique<juce::FileChooser> ("Import presets", juce::File(), juce::String ("*") + vemra::presetExtension);
-                strip.chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                                | juce::FileBrowserComponent::canSelectMultipleItems,
-                                            [safe] (const juce::FileChooser& picked)
-                                            {
-                                                juce::StringArray paths;
-                                                for (const auto& f : picked.getResults())
-                                                    paths.add (f.getFullPathName());
-                                                if (safe != nullptr && ! paths.isEmpty())
-                                                    safe->importFiles (paths);
-                                            });
+                strip.fileDialog.launch ("Import presets", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                         juce::String ("*") + vemra::presetExtension,
+                                         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                             | juce::FileBrowserComponent::canSelectMultipleItems,
+                                         *strip.dialogParent(),
+                                         [safe] (const juce::Array<juce::File>& picked)
+                                         {
+                                             juce::StringArray paths;
+                                             for (const auto& f : picked)
+                                                 paths.add (f.getFullPathName());
+                                             if (safe != nullptr && ! paths.isEmpty())
+                                                 safe->importFiles (paths);
+                                         });
                 break;
             case MenuItem::exportFile: strip.exportCurrent(); break;
             case MenuItem::undo:       strip.session.undo(); break;
@@ -438,16 +440,16 @@ juce::Component* PresetStrip::dialogParent()
 void PresetStrip::exportCurrent()
 {
     const auto sound = session.currentSound();
-    chooser = std::make_unique<juce::FileChooser> ("Export preset", juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                                                        .getChildFile (sound.name + vemra::presetExtension),
-                                                   juce::String ("*") + vemra::presetExtension);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [safe = juce::Component::SafePointer<PresetStrip> (this), sound] (const juce::FileChooser& c)
+    fileDialog.launch ("Export preset", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (sound.name + vemra::presetExtension),
+                       juce::String ("*") + vemra::presetExtension,
+                       juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                           | juce::FileBrowserComponent::warnAboutOverwriting,
+                       *dialogParent(),
+                       [safe = juce::Component::SafePointer<PresetStrip> (this), sound] (const juce::Array<juce::File>& picked)
     {
-        const auto file = c.getResult();
-        if (safe == nullptr || file == juce::File())
+        if (safe == nullptr || picked.isEmpty())
             return;
-        if (auto error = vemra::PresetLibrary::exportFile (sound, file); error.isNotEmpty())
+        if (auto error = vemra::PresetLibrary::exportFile (sound, picked.getFirst()); error.isNotEmpty())
             safe->tell ("Not exported: " + error + ".");
     });
 }

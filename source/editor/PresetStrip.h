@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileDialog.h"
 #include "VemraProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -86,7 +87,7 @@ private:
     juce::TextButton redoButton { "Redo" };
     juce::TextButton compareButton { "A" };
     std::vector<vemra::PresetEntry> entries;    // the user presets the box lists, by item id - firstUserId
-    std::unique_ptr<juce::FileChooser> chooser;
+    FileDialog fileDialog;
     std::unique_ptr<juce::AlertWindow> dialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetStrip)
