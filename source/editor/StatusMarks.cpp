@@ -11,7 +11,8 @@ namespace
     constexpr int longestTuningName = 28;
 
     // The tuning's scale by the name the musician knows it by: the scale's own description when
-    // it is short, else its file's name.
+    // it is short, else its file's name. Called at every tick of the editor's timer: the
+    // scale's whole text is copied out only when the description will not do.
     std::optional<StatusMark> tuningMark (VemraProcessor& processor)
     {
         const auto& tuning = processor.tuning;
@@ -19,12 +20,14 @@ namespace
             return std::nullopt;
 
         const auto description = juce::String::fromUTF8 (tuning.description().c_str()).trim();
+        const auto notes = juce::String (tuning.noteCount()) + " notes";
+        if (description.isNotEmpty() && description.length() <= longestTuningName)
+            return StatusMark { "Tuning: " + description,
+                                "Tuning: " + description + ", " + notes + ". Tune / MIDI changes it or goes back to 12-tone equal temperament." };
+
         const auto file = juce::String::fromUTF8 (tuning.texts().scaleName.c_str());
-        const auto name = description.isNotEmpty() && description.length() <= longestTuningName
-                              ? description : file.upToLastOccurrenceOf (".", false, false);
-        return StatusMark { "Tuning: " + name,
-                            "Tuning " + file + ", " + juce::String (tuning.noteCount()) + " notes"
-                                + (description.isNotEmpty() ? ": " + description : juce::String())
+        return StatusMark { "Tuning: " + file.upToLastOccurrenceOf (".", false, false),
+                            "Tuning " + file + ", " + notes + (description.isNotEmpty() ? ": " + description : juce::String())
                                 + ". Tune / MIDI changes it or goes back to 12-tone equal temperament." };
     }
 }

@@ -61,7 +61,7 @@ namespace
 
     constexpr int tooltipDelayMs = 650;
 
-    // A message in the read-out stays this long, then fades out over fadeMs.
+    // A message in the read-out stays this long, then fades out over messageFadeMs.
     constexpr juce::uint32 messageHoldMs = 4000;
     constexpr juce::uint32 messageFadeMs = 800;
 

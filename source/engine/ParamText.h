@@ -32,8 +32,8 @@ struct ChoiceRow
     std::array<Choice, 8> choices;   // the first (maxValue - minValue + 1) are used
 };
 
-// A stepped row reads by these names; adding a row here is all a new one needs.
-constexpr std::array<ChoiceRow, 2> choiceRows {{
+// A stepped row reads by these names; adding a line here is all a new one needs.
+inline constexpr ChoiceRow choiceRows[] {
     { param::octave, {{ { "4\xe2\x80\xb2", "every key sounds an octave higher" },
                         { "8\xe2\x80\xb2", "every key sounds at its own pitch" },
                         { "16\xe2\x80\xb2", "every key sounds an octave lower" } }} },
@@ -41,7 +41,24 @@ constexpr std::array<ChoiceRow, 2> choiceRows {{
                            { "1/3", "the cutoff follows a third of each key's pitch" },
                            { "2/3", "the cutoff follows two thirds of each key's pitch" },
                            { "3/3", "the cutoff follows each key's pitch fully" } }} },
-}};
+};
+
+// Every step of a choice row has a name and a meaning.
+constexpr bool everyStepNamed()
+{
+    for (const auto& c : choiceRows)
+    {
+        const auto& spec = specs[(std::size_t) c.row];
+        const auto steps = (std::size_t) (spec.maxValue - spec.minValue) + 1;
+        if (spec.interval != 1.0f || steps > c.choices.size())
+            return false;
+        for (std::size_t i = 0; i < steps; ++i)
+            if (c.choices[i].name == nullptr || c.choices[i].meaning == nullptr)
+                return false;
+    }
+    return true;
+}
+static_assert (everyStepNamed());
 
 // The choices of `row`, or null for a row of numbers.
 const ChoiceRow* choicesOf (int row);

@@ -108,7 +108,7 @@ TEST_F (OpenEditor, StatusMarkNamesATuningOtherThanEqualTemperament)
     vemraEditor.timerCallback();
     ASSERT_EQ (marks.shown().size(), 1u);
     EXPECT_EQ (marks.shown()[0].text, "Tuning: 19-tone equal temperament");
-    EXPECT_TRUE (marks.shown()[0].tooltip.contains ("19edo.scl, 19 notes"));
+    EXPECT_TRUE (marks.shown()[0].tooltip.contains ("19 notes"));
 
     processor.tuning.useEqualTemperament();
     vemraEditor.timerCallback();
