@@ -4,6 +4,7 @@
 #include "ControlMenu.h"
 #include "EditorReadout.h"
 #include "PanelLayout.h"
+#include "SmallPrint.h"
 #include "VemraFonts.h"
 
 namespace
@@ -475,6 +476,29 @@ void VemraEditor::resized()
     showLearning();
 }
 
+namespace
+{
+    juce::Font printFont (const vemra::PanelPrint& print, float height)
+    {
+        auto f = print.face == 1 ? satBold (height) : print.face == 2 ? brand (height) : sat (height);
+        f.setExtraKerningFactor (print.tracking);
+        return f;
+    }
+}
+
+// The small print the panel picture leaves out (at 850 wide it would be 6 pixels tall), in
+// design units.
+void VemraEditor::printPanel (juce::Graphics& g, float scale)
+{
+    for (const auto& print : vemra::panelPrinting)
+    {
+        const auto place = placePrint (print, scale);
+        g.setFont (printFont (print, place.fontHeight));
+        g.setColour (juce::Colour (print.colour));
+        g.drawText (juce::String::fromUTF8 (print.text), place.box.translated (0.0f, vemra::panelTop), juce::Justification::centred, false);
+    }
+}
+
 juce::Rectangle<int> VemraEditor::pixelArea (juce::Rectangle<int> designArea) const
 {
     // Two pixels more on every side take in the anti-aliased edges of text and shapes.
@@ -495,6 +519,7 @@ void VemraEditor::renderPanel()
 
     g.drawImage (panelImage, { 0.0f, vemra::panelTop, vemra::panelWidth, vemra::panelHeight },
                  juce::RectanglePlacement::stretchToFit, false);
+    printPanel (g, (float) getWidth() / designWidth);
 
     g.setFont (brand (28.0f));
     g.setColour (juce::Colour (colour::brightText));

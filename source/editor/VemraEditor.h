@@ -81,6 +81,7 @@ private:
     void select (int parameter, int value);
     void stepProgram (int step);
     void renderPanel();
+    void printPanel (juce::Graphics& g, float scale);
     juce::Rectangle<int> pixelArea (juce::Rectangle<int> designArea) const;
     // A mouse-down on the control of `row`: a menu click opens its menu, and while learning any
     // click cancels. Returns whether the click was taken.
