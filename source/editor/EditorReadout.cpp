@@ -1,15 +1,15 @@
 #include "EditorReadout.h"
 
-#include "ParamSpecs.h"
+#include "ParamText.h"
 
 juce::String readoutText (int parameter, float value)
 {
-    const auto& spec = vemra::specs[(size_t) parameter];
+    return juce::String::fromUTF8 (vemra::valueText (parameter, value).c_str());
+}
 
-    if (spec.maxValue == 1.0f)
-        return juce::String (value * 100.0f, 1) + " %";
-
-    return juce::String (value, spec.interval < 1.0f ? 1 : 0) + " " + spec.label;
+juce::String readoutMeaning (int parameter, float value)
+{
+    return juce::String::fromUTF8 (vemra::valueMeaning (parameter, value).c_str());
 }
 
 namespace

@@ -5,10 +5,10 @@
 // What the editor's lower strip shows: the value of the last touched control and the output
 // meter. Plain functions of their inputs, so painting stays a matter of placing them.
 
-// The read-out of `value` for the parameter row `parameter`: rows that end at 1 read as a
-// percentage with one decimal; the others as the value with its unit label, with one decimal
-// where the row's step is finer than 1.
+// The read-out of `value` for the parameter row `parameter`: the text a host shows for it too
+// (ParamText.h), and for a selector's value what it means.
 juce::String readoutText (int parameter, float value);
+juce::String readoutMeaning (int parameter, float value);
 
 constexpr int meterSegments = 24;
 

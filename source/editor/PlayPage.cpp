@@ -109,13 +109,6 @@ void PlayPage::timerCallback()
 
 void PlayPage::refresh()
 {
-    if (const auto now = statusMark (processor); now != mark)
-    {
-        mark = now;
-        if (onMarkChanged)
-            onMarkChanged (mark);
-    }
-
     const auto zones = processor.playingZones();
     const bool on = processor.rawValues[param::mpe]->load() >= 0.5f;
     mpeButton.setButtonText (on ? "MPE on" : "MPE off");

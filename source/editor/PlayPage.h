@@ -16,7 +16,7 @@ class PlayPage : public juce::Component, private juce::Timer
 public:
     explicit PlayPage (VemraProcessor&);
 
-    // Shows the MPE zones and tells the mark as they are now; the page's timer calls it.
+    // Shows the MPE zones as they are now; the page's timer calls it.
     void refresh();
 
     void paint (juce::Graphics&) override;
@@ -26,10 +26,8 @@ public:
     juce::String mpeText() const { return mpeStatus.getText(); }
 
     // A short mark of what is set beside Poly without glide or MPE ("Mono", "Glide 120 ms",
-    // "MPE"), for the panel's top strip; empty when the instrument plays as it always has.
+    // "MPE"), for the editor's status marks; empty when the instrument plays as it always has.
     static juce::String statusMark (const VemraProcessor&);
-    // Told when that mark changes (refresh, four times a second, page shown or not).
-    std::function<void (const juce::String&)> onMarkChanged;
 
 private:
     void timerCallback() override;
@@ -54,5 +52,4 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> mpeAttachment;
     juce::Label mpeStatus;
     std::array<juce::Label, 11> captions;
-    juce::String mark;
 };

@@ -1,11 +1,26 @@
 #include "PresetStrip.h"
 
+#include <optional>
+
 namespace
 {
     // Item ids of the program box: factory program i is i + 1, user preset j is firstUserId + j.
     constexpr int firstUserId = 1001;
 
     juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+
+    // How the program box lists a user preset: by its name, with its category where another
+    // preset or a factory program has the same name, so that no two items read alike.
+    juce::String listedName (const vemra::PresetEntry& entry, const std::vector<vemra::PresetEntry>& entries,
+                             const juce::StringArray& factoryNames)
+    {
+        bool collides = factoryNames.contains (entry.name, true);
+        for (const auto& other : entries)
+            collides = collides || (&other != &entry && other.name.equalsIgnoreCase (entry.name));
+        if (! collides)
+            return entry.name;
+        return entry.name + " (" + (entry.category.isEmpty() ? juce::String ("User") : entry.category) + ")";
+    }
 
     enum class MenuItem { save = 1, saveAs, rename, remove, import, exportFile, undo, redo, copySlot };
 }
@@ -21,6 +36,7 @@ PresetStrip::PresetStrip (VemraProcessor& p, PresetBox& programBox)
     redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
     compareButton.setTooltip ("Compare: switch between sound A and sound B");
     compareButton.setName ("A/B");
+    box.setTooltip ("The sound: factory programs and your presets. \"*\" marks a changed sound");
 
     menuButton.onClick = [this] { showMenu(); };
     undoButton.onClick = [this] { session.undo(); refresh(); };
@@ -60,8 +76,13 @@ void PresetStrip::fillList()
         lastMessage = problem;
 
     box.clear (juce::dontSendNotification);
+    juce::StringArray factoryNames;
+    box.addSectionHeading ("Factory");
     for (int i = 0; i < processor.getNumPrograms(); ++i)
-        box.addItem (processor.getProgramName (i), i + 1);
+    {
+        factoryNames.add (processor.getProgramName (i));
+        box.addItem (factoryNames[i], i + 1);
+    }
 
     juce::String heading;
     for (std::size_t j = 0; j < entries.size(); ++j)
@@ -74,7 +95,7 @@ void PresetStrip::fillList()
             box.addSectionHeading (section);
             heading = section;
         }
-        box.addItem (e.name, firstUserId + (int) j);
+        box.addItem (listedName (e, entries, factoryNames), firstUserId + (int) j);
     }
     refresh();
 }
@@ -201,17 +222,19 @@ void PresetStrip::showMenu()
             case MenuItem::rename:     strip.askToRename(); break;
             case MenuItem::remove:     strip.askToDelete(); break;
             case MenuItem::import:
-                strip.chooser = std::make_unique<juce::FileChooser> ("Import presets", juce::File(), juce::String ("*") + vemra::presetExtension);
-                strip.chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                                | juce::FileBrowserComponent::canSelectMultipleItems,
-                                            [safe] (const juce::FileChooser& picked)
-                                            {
-                                                juce::StringArray paths;
-                                                for (const auto& f : picked.getResults())
-                                                    paths.add (f.getFullPathName());
-                                                if (safe != nullptr && ! paths.isEmpty())
-                                                    safe->importFiles (paths);
-                                            });
+                strip.fileDialog.launch ("Import presets", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                         juce::String ("*") + vemra::presetExtension,
+                                         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                             | juce::FileBrowserComponent::canSelectMultipleItems,
+                                         *strip.dialogParent(),
+                                         [safe] (const juce::Array<juce::File>& picked)
+                                         {
+                                             juce::StringArray paths;
+                                             for (const auto& f : picked)
+                                                 paths.add (f.getFullPathName());
+                                             if (safe != nullptr && ! paths.isEmpty())
+                                                 safe->importFiles (paths);
+                                         });
                 break;
             case MenuItem::exportFile: strip.exportCurrent(); break;
             case MenuItem::undo:       strip.session.undo(); break;
@@ -225,7 +248,7 @@ void PresetStrip::showMenu()
 void PresetStrip::askToSave (const juce::String& suggestedName, const juce::String& suggestedCategory)
 {
     dialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name the sound; a category files it in a group of its own.",
-                                                  juce::MessageBoxIconType::NoIcon, this);
+                                                  juce::MessageBoxIconType::NoIcon, dialogParent());
     dialog->addTextEditor ("name", suggestedName, "Name:");
     dialog->addTextEditor ("category", suggestedCategory, "Category (optional):");
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -250,7 +273,7 @@ void PresetStrip::save (const juce::String& name, const juce::String& category, 
     if (outcome.status == vemra::PresetLibrary::Status::exists)
     {
         juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
-                                            outcome.message + " Replace it with the current sound?", "Replace", "Cancel", this,
+                                            outcome.message + " Replace it with the current sound?", "Replace", "Cancel", dialogParent(),
                                             juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<PresetStrip> (this), name, category] (int result)
         {
             if (safe != nullptr && result == 1)
@@ -258,21 +281,30 @@ void PresetStrip::save (const juce::String& name, const juce::String& category, 
         }));
         return;
     }
-    if (! outcome.ok())
+    if (outcome.status == vemra::PresetLibrary::Status::refused)
+    {
+        // The musician corrects the name in the dialog, with everything typed still there.
+        tell (outcome.message, [safe = juce::Component::SafePointer<PresetStrip> (this), name, category]
+        {
+            if (safe != nullptr)
+                safe->askToSave (name, category);
+        });
+    }
+    else if (! outcome.ok())
         tell (outcome.message);
     else
         lastMessage = "Saved " + quoted (outcome.entry.name) + ".";
     fillList();
 }
 
-void PresetStrip::askToRename()
+void PresetStrip::askToRename (const juce::String& suggestedName)
 {
     const auto* entry = currentEntry();
     if (entry == nullptr)
         return;
     dialog = std::make_unique<juce::AlertWindow> ("Rename preset", "New name for " + quoted (entry->name) + ":",
-                                                  juce::MessageBoxIconType::NoIcon, this);
-    dialog->addTextEditor ("name", entry->name, "Name:");
+                                                  juce::MessageBoxIconType::NoIcon, dialogParent());
+    dialog->addTextEditor ("name", suggestedName.isEmpty() ? entry->name : suggestedName, "Name:");
     dialog->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<PresetStrip> (this), e = *entry] (int result)
@@ -283,11 +315,48 @@ void PresetStrip::askToRename()
         safe->dialog.reset();
         if (result != 1)
             return;
-        if (const auto outcome = safe->session.rename (e, name); ! outcome.ok())
-            safe->tell (outcome.message);
-        safe->fillList();
+        safe->rename (e, name);
     }), false);
     dialog->getTextEditor ("name")->grabKeyboardFocus();
+}
+
+juce::String PresetStrip::nameTaken (const vemra::PresetEntry& entry, const juce::String& newName) const
+{
+    const auto name = newName.trim();
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        if (processor.getProgramName (i).equalsIgnoreCase (name))
+            return "Not renamed: " + quoted (name) + " is the name of a factory program.";
+    for (const auto& other : session.library().scan())
+        if (other.name.equalsIgnoreCase (name) && other.category != entry.category)
+            return "Not renamed: a preset " + quoted (other.name) + " exists already in "
+                   + (other.category.isEmpty() ? juce::String ("User") : quoted (other.category)) + ".";
+    return {};
+}
+
+void PresetStrip::rename (const vemra::PresetEntry& entry, const juce::String& newName)
+{
+    // A rename is for telling sounds apart: a name the program box already shows elsewhere is
+    // refused here, one in the same category by the library.
+    auto message = nameTaken (entry, newName);
+    if (message.isEmpty())
+    {
+        const auto outcome = session.rename (entry, newName);
+        message = outcome.message;
+        if (outcome.ok())
+            lastMessage = "Renamed to " + quoted (outcome.entry.name) + ".";
+        else if (outcome.status != vemra::PresetLibrary::Status::refused)
+        {
+            tell (message);
+            message.clear();
+        }
+    }
+    if (message.isNotEmpty())
+        tell (message, [safe = juce::Component::SafePointer<PresetStrip> (this), newName]
+        {
+            if (safe != nullptr)
+                safe->askToRename (newName);
+        });
+    fillList();
 }
 
 void PresetStrip::askToDelete()
@@ -297,7 +366,7 @@ void PresetStrip::askToDelete()
         return;
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Delete preset?",
                                         "Delete the preset " + quoted (entry->name) + "? Its file is removed; the sound stays.",
-                                        "Delete", "Cancel", this,
+                                        "Delete", "Cancel", dialogParent(),
                                         juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<PresetStrip> (this), e = *entry] (int result)
     {
         if (safe == nullptr || result != 1)
@@ -313,30 +382,74 @@ void PresetStrip::askToDelete()
 void PresetStrip::importFiles (const juce::StringArray& paths)
 {
     juce::StringArray problems;
+    std::optional<vemra::PresetEntry> first;
     for (const auto& path : paths)
     {
         const auto outcome = session.library().importFile (juce::File (path), false);
         if (! outcome.ok())
             problems.add (outcome.message);
+        else if (! first.has_value())
+            first = outcome.entry;
     }
     fillList();
+
+    // The first preset brought in becomes the sound, so the program box names it at once.
+    if (first.has_value())
+    {
+        if (auto message = session.loadPreset (*first); message.isNotEmpty())
+            problems.add (message);
+        else
+            lastMessage = "Imported " + quoted (first->name) + ".";
+        refresh();
+    }
     if (! problems.isEmpty())
         tell (problems.joinIntoString ("\n"));
+}
+
+void PresetStrip::askToReset()
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Reset the sound?",
+                                        "Replace the current sound with the first factory program, "
+                                            + quoted (processor.getProgramName (0))
+                                            + "? Undo brings the current sound back. The tuning and the learned "
+                                              "controllers stay as they are.",
+                                        "Reset", "Cancel", dialogParent(),
+                                        juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<PresetStrip> (this)] (int result)
+    {
+        if (safe != nullptr && result == 1)
+            safe->resetSound();
+    }));
+}
+
+void PresetStrip::resetSound()
+{
+    session.selectProgram (0);
+    lastMessage = "Reset to " + quoted (processor.getProgramName (0)) + ".";
+    refresh();
+}
+
+juce::Component* PresetStrip::dialogParent()
+{
+    // Centred over the whole editor: centred over the strip, a dialog taller than twice the
+    // strip's distance from the screen's top would start above it and be pushed to the edge.
+    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
+        return editor;
+    return this;
 }
 
 void PresetStrip::exportCurrent()
 {
     const auto sound = session.currentSound();
-    chooser = std::make_unique<juce::FileChooser> ("Export preset", juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                                                        .getChildFile (sound.name + vemra::presetExtension),
-                                                   juce::String ("*") + vemra::presetExtension);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [safe = juce::Component::SafePointer<PresetStrip> (this), sound] (const juce::FileChooser& c)
+    fileDialog.launch ("Export preset", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (sound.name + vemra::presetExtension),
+                       juce::String ("*") + vemra::presetExtension,
+                       juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                           | juce::FileBrowserComponent::warnAboutOverwriting,
+                       *dialogParent(),
+                       [safe = juce::Component::SafePointer<PresetStrip> (this), sound] (const juce::Array<juce::File>& picked)
     {
-        const auto file = c.getResult();
-        if (safe == nullptr || file == juce::File())
+        if (safe == nullptr || picked.isEmpty())
             return;
-        if (auto error = vemra::PresetLibrary::exportFile (sound, file); error.isNotEmpty())
+        if (auto error = vemra::PresetLibrary::exportFile (sound, picked.getFirst()); error.isNotEmpty())
             safe->tell ("Not exported: " + error + ".");
     });
 }
@@ -358,10 +471,15 @@ void PresetStrip::filesDropped (const juce::StringArray& files, int, int)
     importFiles (presets);
 }
 
-void PresetStrip::tell (const juce::String& message)
+void PresetStrip::tell (const juce::String& message, std::function<void()> then)
 {
     lastMessage = message;
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Presets", message, "OK", this);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Presets", message, "OK", dialogParent(),
+                                            juce::ModalCallbackFunction::create ([then = std::move (then)] (int)
+                                            {
+                                                if (then != nullptr)
+                                                    then();
+                                            }));
 }
 
 void PresetStrip::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileDialog.h"
 #include "VemraProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,6 +49,16 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
+    // Asks whether to put the first factory program in place of the sound (Options > Reset in
+    // the standalone program), and on Reset does resetSound().
+    void askToReset();
+    // The first factory program in place of the sound, as one step of the history.
+    void resetSound();
+
+    // Why `newName` cannot be the new name of `entry` beside the factory programs and the
+    // presets of other categories, or an empty string.
+    juce::String nameTaken (const vemra::PresetEntry& entry, const juce::String& newName) const;
+
     // What the last action said, for tests; the user sees it in a message box.
     juce::String lastMessage;
 
@@ -57,11 +68,14 @@ private:
     void showMenu();
     void askToSave (const juce::String& suggestedName, const juce::String& suggestedCategory);
     void save (const juce::String& name, const juce::String& category, bool overwrite);
-    void askToRename();
+    void askToRename (const juce::String& suggestedName = {});
+    void rename (const vemra::PresetEntry& entry, const juce::String& newName);
     void askToDelete();
     void importFiles (const juce::StringArray& paths);
     void exportCurrent();
-    void tell (const juce::String& message);
+    // Shows the message over the editor; `then` runs once it is dismissed.
+    void tell (const juce::String& message, std::function<void()> then = nullptr);
+    juce::Component* dialogParent();
     const vemra::PresetEntry* currentEntry() const;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
@@ -73,7 +87,7 @@ private:
     juce::TextButton redoButton { "Redo" };
     juce::TextButton compareButton { "A" };
     std::vector<vemra::PresetEntry> entries;    // the user presets the box lists, by item id - firstUserId
-    std::unique_ptr<juce::FileChooser> chooser;
+    FileDialog fileDialog;
     std::unique_ptr<juce::AlertWindow> dialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetStrip)

@@ -4,11 +4,18 @@
 #include "ControlMenu.h"
 #include "EditorReadout.h"
 #include "PanelLayout.h"
+#include "SmallPrint.h"
 #include "VemraFonts.h"
 
 namespace
 {
     constexpr float designWidth = 1000.0f;
+
+    // The on-screen keyboard's range, C1 to C8: it ends on a white key, and its keys share the
+    // strip's width between them.
+    constexpr int lowestKey = 24;
+    constexpr int highestKey = 108;
+    constexpr int whiteKeys = 7 * (highestKey - lowestKey) / 12 + 1;
 
     namespace colour
     {
@@ -41,6 +48,8 @@ namespace
     const juce::Rectangle<int> readoutValue { 220, 605, 265, 32 };
     const juce::Rectangle<int> readoutArea = readoutName.getUnion (readoutValue);
     const juce::Rectangle<int> meterArea { 863, 620, 5 * meterSegments - 2, 5 };
+    // The status marks sit between the read-out and the meter's label.
+    const juce::Rectangle<int> marksArea { 558, 612, 258, 20 };
 
     // The timer's two rates: while the meter shows sound or a key is down, and otherwise, when
     // it only catches a program a host selected without moving any value.
@@ -52,6 +61,13 @@ namespace
     constexpr float silentLevel = 1.0e-7f;
 
     constexpr int tooltipDelayMs = 650;
+
+    // A message in the read-out stays this long, then fades out over messageFadeMs.
+    constexpr juce::uint32 messageHoldMs = 4000;
+    constexpr juce::uint32 messageFadeMs = 800;
+
+    // How long Panic's button stays lit after a click, so that the click is seen to act.
+    constexpr int panicLitMs = 600;
 }
 
 VemraEditor::VemraEditor (VemraProcessor& p)
@@ -73,7 +89,7 @@ VemraEditor::VemraEditor (VemraProcessor& p)
     keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (0xff8a939a));
     keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (colour::accent).withAlpha (0.2f));
     keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::transparentBlack);
-    keyboard.setAvailableRange (24, 108);
+    keyboard.setAvailableRange (lowestKey, highestKey);
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (colour::accent).withAlpha (0.65f));
     keyboard.onNotes = [this]
     {
@@ -86,8 +102,9 @@ VemraEditor::VemraEditor (VemraProcessor& p)
     addChildComponent (playPage);
     addAndMakeVisible (playButton);
     playButton.onClick = [this] { showPage (false, ! showPlayPage); };
-    playPage.onMarkChanged = [this] (const juce::String& mark) { playButton.setButtonText (mark.isEmpty() ? "Play" : "Play: " + mark); };
-    playPage.onMarkChanged (PlayPage::statusMark (processor));
+    playButton.setTooltip ("Play: voice mode, glide, velocity, pressure and MPE");
+    addAndMakeVisible (statusMarks);
+    addChildComponent (learnOutline);
     addMouseListener (&hoverWatch, true);
     processor.onLearnOutcome = [this] (const vemra::MidiLearn::Outcome& outcome)
     {
@@ -127,6 +144,11 @@ void VemraEditor::mouseEnter (const juce::MouseEvent& e)
 {
     if (tooltipWindow == nullptr && hasTooltip (e.eventComponent))
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+
+    // A selector button shows its switch in the read-out, as a knob does.
+    for (const auto& selector : selectors)
+        if (e.eventComponent == selector.button.get())
+            focus (selector.parameter);
 }
 
 void VemraEditor::mouseExit (const juce::MouseEvent&)
@@ -189,6 +211,8 @@ void VemraEditor::setUpSelectors()
                            juce::Colour (row.parameter == vemra::param::keyFollow ? 0xfff0f3f3 : 0xff242c2a));
         button->setColour (juce::TextButton::textColourOnId, juce::Colour (0xfff0f3f3));
         button->setName (juce::String (vemra::specs[(size_t) row.parameter].name) + " " + juce::String::fromUTF8 (row.label));
+        button->setTooltip (button->getName() + ": " + readoutMeaning (row.parameter, (float) row.value)
+                            + (row.parameter == vemra::param::keyFollow ? " (click again: off)" : ""));
         button->onClick = [this, parameter = row.parameter, value = row.value] { select (parameter, value); };
         addAndMakeVisible (*button);
         selectors.push_back ({ row.parameter, row.value, { row.x, row.y, row.width, row.height }, std::move (button) });
@@ -215,9 +239,16 @@ void VemraEditor::setUpProgramControls()
     addAndMakeVisible (panicButton);
     addAndMakeVisible (tuneMidiButton);
 
+    programBox.setName ("Program");
+    previousButton.setTooltip ("Previous sound: factory programs, then your presets");
+    nextButton.setTooltip ("Next sound: factory programs, then your presets");
+    tuneMidiButton.setTooltip ("Tuning files, master tune, pitch bend range and learned controllers");
+    panicButton.setTooltip ("Silence every sounding note at once");
+    panicButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (colour::accent));
+
     previousButton.onClick = [this] { stepProgram (-1); };
     nextButton.onClick = [this] { stepProgram (1); };
-    panicButton.onClick = [this] { processor.panicRequested.exchange (true); };
+    panicButton.onClick = [this] { panic(); };
     tuneMidiButton.onClick = [this] { showPage (! showTunePage, false); };
 }
 
@@ -239,6 +270,18 @@ void VemraEditor::setUpColours()
     look.setColour (juce::TextButton::textColourOffId, juce::Colour (colour::brightText));
     look.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (colour::background));
     look.setColour (juce::PopupMenu::textColourId, juce::Colour (colour::brightText));
+}
+
+void VemraEditor::panic()
+{
+    processor.panicRequested.exchange (true);
+    showLearnMessage ("Panic: every note silenced");
+    panicButton.setToggleState (true, juce::dontSendNotification);
+    juce::Timer::callAfterDelay (panicLitMs, [safe = juce::Component::SafePointer<VemraEditor> (this)]
+    {
+        if (safe != nullptr)
+            safe->panicButton.setToggleState (false, juce::dontSendNotification);
+    });
 }
 
 void VemraEditor::focus (int parameter)
@@ -277,6 +320,7 @@ void VemraEditor::menuChosen (int row, int item)
     {
         processor.midiLearn.learn (row);
         showLearnMessage (learningText (row));
+        showLearning();
         // For Escape; a host that keeps the keys leaves the second click to cancel.
         if (isShowing())
             grabKeyboardFocus();
@@ -301,7 +345,47 @@ bool VemraEditor::cancelLearning()
 void VemraEditor::showLearnMessage (const juce::String& text)
 {
     learnMessage = text;
+    learnMessageShownMs = juce::Time::getMillisecondCounter();
+    showLearning();
     repaint (pixelArea (readoutArea));
+}
+
+float VemraEditor::messageOpacity() const
+{
+    if (processor.midiLearn.learningRow() != vemra::MidiLearn::none)
+        return 1.0f;
+    const auto age = juce::Time::getMillisecondCounter() - learnMessageShownMs;
+    if (age <= messageHoldMs)
+        return 1.0f;
+    return juce::jmax (0.0f, 1.0f - (float) (age - messageHoldMs) / (float) messageFadeMs);
+}
+
+void VemraEditor::showLearning()
+{
+    const int row = processor.midiLearn.learningRow();
+    juce::Rectangle<int> area;
+    if (row != vemra::MidiLearn::none)
+    {
+        if (sliders[(size_t) row].isVisible())
+            area = sliders[(size_t) row].getBounds();
+        for (const auto& selector : selectors)
+            if (selector.parameter == row)
+                area = area.isEmpty() ? selector.button->getBounds() : area.getUnion (selector.button->getBounds());
+    }
+
+    learnOutline.setVisible (! area.isEmpty());
+    if (! area.isEmpty())
+    {
+        learnOutline.setBounds (area.expanded (juce::roundToInt (4.0f * (float) getWidth() / designWidth)));
+        learnOutline.toFront (false);
+    }
+}
+
+void VemraEditor::LearnOutline::paint (juce::Graphics& g)
+{
+    const float line = juce::jmax (1.5f, (float) getWidth() * 0.025f);
+    g.setColour (juce::Colour (colour::accent));
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (line * 0.5f), line * 3.0f, line);
 }
 
 bool VemraEditor::keyPressed (const juce::KeyPress& key)
@@ -313,6 +397,7 @@ bool VemraEditor::keyPressed (const juce::KeyPress& key)
 
 void VemraEditor::select (int parameter, int value)
 {
+    focus (parameter);
     auto* target = processor.parameterTree.getParameter (vemra::specs[(size_t) parameter].id);
 
     // Octave is a plain radio group; clicking the lit key-follow button switches key follow off.
@@ -392,11 +477,37 @@ void VemraEditor::resized()
     tunePage.setBounds (scaled (18, 452, 964, 146, s));
     playPage.setVisible (showPlayPage);
     playPage.setBounds (scaled (18, 452, 964, 146, s));
-    playButton.setBounds (scaled (560, 611, 250, 24, s));
+    playButton.setBounds (scaled (490, 611, 62, 24, s));
 
     keyboard.setVisible (! showTunePage);
     keyboard.setBounds (scaled (18, 640, 964, 48, s));
-    keyboard.setKeyWidth (18.0f * s);
+    keyboard.setKeyWidth ((float) keyboard.getWidth() / (float) whiteKeys);
+
+    statusMarks.setBounds (pixelArea (marksArea).reduced (2));
+    showLearning();
+}
+
+namespace
+{
+    juce::Font printFont (const vemra::PanelPrint& print, float height)
+    {
+        auto f = print.face == 1 ? satBold (height) : print.face == 2 ? brand (height) : sat (height);
+        f.setExtraKerningFactor (print.tracking);
+        return f;
+    }
+}
+
+// The small print the panel picture leaves out (at 850 wide it would be 6 pixels tall), in
+// design units.
+void VemraEditor::printPanel (juce::Graphics& g, float scale)
+{
+    for (const auto& print : vemra::panelPrinting)
+    {
+        const auto place = placePrint (print, scale);
+        g.setFont (printFont (print, place.fontHeight));
+        g.setColour (juce::Colour (print.colour));
+        g.drawText (juce::String::fromUTF8 (print.text), place.box.translated (0.0f, vemra::panelTop), juce::Justification::centred, false);
+    }
 }
 
 juce::Rectangle<int> VemraEditor::pixelArea (juce::Rectangle<int> designArea) const
@@ -419,6 +530,7 @@ void VemraEditor::renderPanel()
 
     g.drawImage (panelImage, { 0.0f, vemra::panelTop, vemra::panelWidth, vemra::panelHeight },
                  juce::RectanglePlacement::stretchToFit, false);
+    printPanel (g, (float) getWidth() / designWidth);
 
     g.setFont (brand (28.0f));
     g.setColour (juce::Colour (colour::brightText));
@@ -446,7 +558,7 @@ void VemraEditor::paint (juce::Graphics& g)
         if (g.clipRegionIntersects (readoutArea))
         {
             g.setFont (sat (15.0f));
-            g.setColour (juce::Colour (colour::accent));
+            g.setColour (juce::Colour (colour::accent).withMultipliedAlpha (messageOpacity()));
             g.drawFittedText (learnMessage, readoutArea, juce::Justification::centredLeft, 2, 1.0f);
         }
     }
@@ -460,10 +572,21 @@ void VemraEditor::paint (juce::Graphics& g)
 
     if (learnMessage.isEmpty() && g.clipRegionIntersects (readoutValue))
     {
-        g.setFont (sat (20.0f));
+        const auto value = (float) sliders[(size_t) focusedParameter].getValue();
+        const auto text = readoutText (focusedParameter, value);
+        const auto valueFont = sat (20.0f);
+        g.setFont (valueFont);
         g.setColour (juce::Colour (colour::brightText));
-        g.drawText (readoutText (focusedParameter, (float) sliders[(size_t) focusedParameter].getValue()), readoutValue,
-                    juce::Justification::centredLeft, true);
+        g.drawText (text, readoutValue, juce::Justification::centredLeft, true);
+
+        // A selector's value says what it does, in smaller print after the value.
+        if (const auto meaning = readoutMeaning (focusedParameter, value); meaning.isNotEmpty())
+        {
+            auto rest = readoutValue.withTrimmedLeft (juce::roundToInt (valueFont.getStringWidthFloat (text)) + 10);
+            g.setFont (sat (12.0f));
+            g.setColour (juce::Colour (colour::dimText));
+            g.drawFittedText (meaning, rest, juce::Justification::centredLeft, 2, 0.9f);
+        }
     }
 
     if (g.clipRegionIntersects (meterArea))
@@ -496,6 +619,24 @@ void VemraEditor::showSelectorsAndProgram()
 void VemraEditor::timerCallback()
 {
     showSelectorsAndProgram();
+    statusMarks.show (currentStatusMarks (processor));
+
+    // An old message fades (at the full rate) and then gives the read-out back to the control's value.
+    bool fading = false;
+    if (learnMessage.isNotEmpty())
+    {
+        const float opacity = messageOpacity();
+        fading = opacity < 1.0f;
+        if (opacity <= 0.0f)
+        {
+            learnMessage.clear();
+            fading = false;
+        }
+        if (opacity < 1.0f)
+            repaint (pixelArea (readoutArea));
+    }
+    if (learnOutline.isVisible() != (processor.midiLearn.learningRow() != vemra::MidiLearn::none))
+        showLearning();
 
     meterLevel = juce::jmax (meterLevel * 0.85f, processor.outputPeak.load());
     if (meterLevel < silentLevel)
@@ -511,7 +652,7 @@ void VemraEditor::timerCallback()
     // Full rate while there is sound to show, or a held key whose sound may still grow (a slow
     // attack, a knob turned up); the keyboard's look also clears keys the state's reset released.
     const bool keyDown = keyboard.refresh();
-    const int interval = meterLevel > 0.0f || keyDown ? activeInterval : idleInterval;
+    const int interval = meterLevel > 0.0f || keyDown || fading ? activeInterval : idleInterval;
     if (getTimerInterval() != interval)
         startTimer (interval);
 }

@@ -3,6 +3,7 @@
 #include "PlayPage.h"
 #include "TunePage.h"
 #include "PresetStrip.h"
+#include "StatusMarks.h"
 #include "VemraKeyboard.h"
 #include "VemraLook.h"
 #include "VemraSlider.h"
@@ -49,9 +50,18 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
-    // Brings the program box, the selector lights, the meter and the keyboard up to date,
-    // repainting only what changed, and sets the timer's rate for what it found.
+    // Brings the program box, the selector lights, the status marks, the meter and the keyboard
+    // up to date, repainting only what changed, fades an old message out of the read-out, and
+    // sets the timer's rate for what it found.
     void timerCallback() override;
+
+    // Asks whether to reset the sound to the first factory program; a reset is one step of the
+    // history (the standalone program's Options > Reset).
+    void askToResetSound() { presetStrip.askToReset(); }
+
+    // What the read-out shows: the row of its control, and the message shown instead, if any.
+    int readoutParameter() const { return focusedParameter; }
+    const juce::String& readoutMessage() const { return learnMessage; }
 
     // A button printed on the panel that sets `parameter` to `value`.
     struct Selector
@@ -73,6 +83,7 @@ private:
     void select (int parameter, int value);
     void stepProgram (int step);
     void renderPanel();
+    void printPanel (juce::Graphics& g, float scale);
     juce::Rectangle<int> pixelArea (juce::Rectangle<int> designArea) const;
     // A mouse-down on the control of `row`: a menu click opens its menu, and while learning any
     // click cancels. Returns whether the click was taken.
@@ -81,6 +92,12 @@ private:
     void showLearnMessage (const juce::String& text);
     // Stops waiting for a controller, if the editor was, and says so. Whether it was.
     bool cancelLearning();
+    // Outlines the control that waits for a controller, or hides the outline.
+    void showLearning();
+    // How opaque the read-out's message is now: whole while learning waits and for a few
+    // seconds after it was shown, then fading to nothing.
+    float messageOpacity() const;
+    void panic();
 
     VemraProcessor& processor;
     VemraLook look;
@@ -111,7 +128,20 @@ private:
     PlayPage playPage { processor };
     juce::TextButton playButton { "Play" };   // names what is set beside plain Poly: the panel's mark
     bool showPlayPage = false;
+    StatusMarks statusMarks;
     juce::String learnMessage;      // shown in the read-out instead of the control's value
+    juce::uint32 learnMessageShownMs = 0;
+
+    // The outline around the control that learning waits for; it lets the mouse through.
+    struct LearnOutline : juce::Component
+    {
+        LearnOutline()
+        {
+            setName ("Learning");
+            setInterceptsMouseClicks (false, false);
+        }
+        void paint (juce::Graphics&) override;
+    } learnOutline;
 
     bool showTunePage = false;
     int focusedParameter = 0;

@@ -21,6 +21,13 @@ juce::Font sat (float height)
     return fontOf (type, height);
 }
 
+juce::Font satBold (float height)
+{
+    static const juce::Typeface::Ptr type =
+        juce::Typeface::createSystemTypefaceFor (Artwork::SatoshiBold_otf, (size_t) Artwork::SatoshiBold_otfSize);
+    return fontOf (type, height);
+}
+
 juce::Font brand (float height)
 {
     static const juce::Typeface::Ptr type =

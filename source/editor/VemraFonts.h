@@ -9,5 +9,8 @@
 // The text face: captions, read-outs, button and list labels.
 juce::Font sat (float height);
 
+// The text face in bold: the panel's labels.
+juce::Font satBold (float height);
+
 // The display face: the product name.
 juce::Font brand (float height);

@@ -1,20 +1,15 @@
 // The standalone program: JUCE's standalone window (the editor, the Options menu with the
 // audio and MIDI settings) around the same processor as the plug-ins. It keeps its device
-// choice and the instrument's state in ~/.config/Vemra Duru.settings, says in its title bar
-// when no audio output is open, and quits as from its close button on SIGTERM or SIGINT.
+// choice, its window's place and size and the instrument's state in
+// ~/.config/Vemra Duru.settings, says in its title bar when no audio output is open, and quits
+// as from its close button on SIGTERM or SIGINT. Asked for its usage or version, or started
+// without a display, it answers on the terminal and ends before any window or device opens.
 
-#include <juce_core/system/juce_TargetPlatform.h>
-#include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
-#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
-
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "StandaloneWindow.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -25,6 +20,35 @@ namespace
     extern "C" void requestQuit (int) { quitSignalled = 1; }
 
     const juce::String noDeviceTitle = " - no audio output: choose one under Options > Audio/MIDI Settings";
+
+    const char* const usage =
+        "Usage: vemra-duru [--help | --version]\n"
+        "Plays the Vemra Duru synthesizer in a window of its own. Audio and MIDI devices are chosen\n"
+        "under Options > Audio/MIDI Settings; the choice, the window and the sound are kept in\n"
+        "~/.config/Vemra Duru.settings.\n"
+        "  --help     show this text and quit\n"
+        "  --version  show the version and quit\n";
+
+    // Whether the X display named by $DISPLAY opens. JUCE's windowing takes a display that does
+    // not open as one that is there, and the first window then crashes the program; so the
+    // program asks Xlib itself, loaded as JUCE loads it, before any window exists.
+    bool displayOpens()
+    {
+        juce::DynamicLibrary xlib;
+        if (! xlib.open ("libX11.so.6"))
+            return false;
+        using Open = void* (*) (const char*);
+        using Close = int (*) (void*);
+        auto open = reinterpret_cast<Open> (xlib.getFunction ("XOpenDisplay"));
+        auto close = reinterpret_cast<Close> (xlib.getFunction ("XCloseDisplay"));
+        if (open == nullptr || close == nullptr)
+            return false;
+        auto* display = open (nullptr);
+        if (display == nullptr)
+            return false;
+        close (display);
+        return true;
+    }
 }
 
 class VemraStandaloneApp final : public juce::JUCEApplication,
@@ -48,19 +72,23 @@ public:
 
     void initialise (const juce::String& commandLine) override
     {
-        // Asked only for its version, the program answers and quits before any window opens.
-        if (juce::StringArray::fromTokens (commandLine, true).contains ("--version"))
+        const auto arguments = juce::StringArray::fromTokens (commandLine, true);
+        if (arguments.contains ("--help") || arguments.contains ("-h"))
+            return answerAndQuit (usage);
+        if (arguments.contains ("--version"))
+            return answerAndQuit (juce::String ("vemra-duru ") + JucePlugin_VersionString + "\n");
+
+        if (! displayOpens())
         {
-            std::printf ("vemra-duru %s\n", JucePlugin_VersionString);
-            setApplicationReturnValue (0);
+            const juce::String name (std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "");
+            std::fprintf (stderr, "vemra-duru: no display could be opened (%s); the program needs a graphical session\n",
+                          name.isEmpty() ? "DISPLAY is not set" : ("DISPLAY=" + name).toRawUTF8());
+            setApplicationReturnValue (1);
             quit();
             return;
         }
 
-        window = std::make_unique<juce::StandaloneFilterWindow> (
-            getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            properties.getUserSettings(), false);
+        window = std::make_unique<StandaloneWindow> (getApplicationName(), properties.getUserSettings());
 
         window->getDeviceManager().addChangeListener (this);
         showDeviceState();
@@ -93,6 +121,13 @@ public:
     }
 
 private:
+    void answerAndQuit (const juce::String& text)
+    {
+        std::fputs (text.toRawUTF8(), stdout);
+        setApplicationReturnValue (0);
+        quit();
+    }
+
     void timerCallback() override
     {
         if (quitSignalled != 0)
@@ -119,7 +154,7 @@ private:
     }
 
     juce::ApplicationProperties properties;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<StandaloneWindow> window;
 };
 
 juce::JUCEApplicationBase* juce_CreateApplication();

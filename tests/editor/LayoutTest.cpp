@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "PanelLayout.h"
+#include "SmallPrint.h"
 
 using editorTest::OpenEditor;
 
@@ -34,16 +35,23 @@ TEST_F (OpenEditor, ChildrenSitAtTheirScaledDesignPositions)
     }
 }
 
-TEST_F (OpenEditor, KeyboardFollowsTheWidth)
+// The keys share the strip's width: the last one, C8, ends at its right edge, with no blank after it.
+TEST_F (OpenEditor, KeyboardFollowsTheWidthAndEndsOnItsLastKey)
 {
     auto& keyboard = childOfType<VemraKeyboard>();
-    EXPECT_EQ (keyboard.getBounds(), juce::Rectangle<int> (18, 640, 964, 48));
-    EXPECT_FLOAT_EQ (keyboard.getKeyWidth(), 18.0f);
-
-    editor->setSize (850, 595);
-    EXPECT_EQ (keyboard.getBounds(), juce::Rectangle<int> (15, 544, 819, 41));
-    EXPECT_FLOAT_EQ (keyboard.getKeyWidth(), 15.3f);
-    EXPECT_EQ (keyboard.getLowestVisibleKey(), 24);
+    for (const auto& [width, bounds] : { std::pair { 1000, juce::Rectangle<int> (18, 640, 964, 48) },
+                                         std::pair { 850, juce::Rectangle<int> (15, 544, 819, 41) },
+                                         std::pair { 1500, juce::Rectangle<int> (27, 960, 1446, 72) } })
+    {
+        SCOPED_TRACE (width);
+        editor->setSize (width, width * 7 / 10);
+        EXPECT_EQ (keyboard.getBounds(), bounds);
+        EXPECT_EQ (keyboard.getLowestVisibleKey(), 24);
+        EXPECT_EQ (keyboard.getRangeEnd(), 108);
+        const auto last = keyboard.getRectangleForKey (108);
+        EXPECT_NEAR (last.getRight(), (float) bounds.getWidth(), 0.5f);
+        EXPECT_NEAR (last.getWidth(), (float) bounds.getWidth() / 50.0f, 0.01f);
+    }
 }
 
 TEST_F (OpenEditor, OpensAtDefaultSizeAndResizesOnlyWithinLimitsAtFixedRatio)
@@ -142,4 +150,34 @@ TEST_F (OpenEditor, ParametersWithoutAPanelControlGetNoComponent)
 
     EXPECT_FALSE (slider (vemra::param::octave).isVisible());
     EXPECT_FALSE (slider (vemra::param::keyFollow).isVisible());
+}
+
+// The panel's small print, which the editor draws itself: from 1000 wide up where and as large as
+// the panel picture was laid out for it; at the smallest size at least 8 pixels tall, grown
+// about its anchor without touching any other print.
+TEST (SmallPrint, KeepsItsLayoutFrom1000AndStaysLegibleAndApartAt850)
+{
+    ASSERT_FALSE (vemra::panelPrinting.empty());
+    for (const float scale : { 1.0f, 1.5f })
+        for (const auto& print : vemra::panelPrinting)
+        {
+            const auto place = placePrint (print, scale);
+            EXPECT_EQ (place.fontHeight, print.fontHeight) << print.text;
+            EXPECT_LT (place.box.getTopLeft().getDistanceFrom ({ print.x, print.y }), 1e-3f) << print.text;
+            EXPECT_NEAR (place.box.getWidth(), print.width, 1e-3f) << print.text;
+            EXPECT_NEAR (place.box.getHeight(), print.height, 1e-3f) << print.text;
+        }
+
+    const float smallest = 850.0f / 1000.0f;
+    std::vector<juce::Rectangle<float>> placed;
+    for (const auto& print : vemra::panelPrinting)
+    {
+        const auto place = placePrint (print, smallest);
+        EXPECT_GE (place.fontHeight * smallest, 8.0f - 1e-4f) << print.text;
+        // Capitals fill the middle of a font's height, as the panel's own layout check has it.
+        placed.push_back (place.box.reduced (2.0f, place.box.getHeight() * 0.14f));
+    }
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        for (std::size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE (placed[i].intersects (placed[j])) << vemra::panelPrinting[i].text << " / " << vemra::panelPrinting[j].text;
 }

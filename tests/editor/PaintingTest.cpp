@@ -8,7 +8,7 @@
 
 using editorTest::OpenEditor;
 
-TEST (Readout, ShowsPercentagesForUnitRangesAndUnitsOtherwise)
+TEST (Readout, ShowsPercentagesForUnitRangesUnitsOtherwiseAndNamesForSwitches)
 {
     struct Case { int parameter; float value; const char* text; };
     const Case cases[] {
@@ -20,12 +20,18 @@ TEST (Readout, ShowsPercentagesForUnitRangesAndUnitsOtherwise)
         { vemra::param::volume, 0.0f, "0.0 dB" },
         { vemra::param::tune, 0.0f, "0.0 ct" },
         { vemra::param::bend, 12.0f, "12 st" },
+        { vemra::param::rate, 0.02f, "0.02 Hz" },          // below 1, two decimals where the step allows
+        { vemra::param::attack, 0.0f, "0.00 ms" },
+        { vemra::param::tune, -0.04f, "0.0 ct" },           // no sign without a value
+        { vemra::param::octave, 1.0f, "8\xe2\x80\xb2" },
+        { vemra::param::keyFollow, 0.0f, "Off" },
+        { vemra::param::keyFollow, 3.0f, "3/3" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (vemra::specs[(size_t) c.parameter].id);
-        EXPECT_EQ (readoutText (c.parameter, c.value), juce::String (c.text));
+        EXPECT_EQ (readoutText (c.parameter, c.value), juce::String::fromUTF8 (c.text));
     }
 }
 

@@ -1,4 +1,7 @@
 #include "EditorFixture.h"
+#include "PlayPage.h"
+#include "StatusMarks.h"
+#include "TunePage.h"
 
 // The Play page: its controls drive the playing parameters, they fit the page without
 // overlapping at every width the editor takes, and the panel's mark names what is set. The page
@@ -37,7 +40,10 @@ TEST_F (OpenEditor, PlayPageDrivesThePlayingParametersAndFitsAtEveryWidth)
     setValue ("glide", 120.0f);
     setValue ("mpe", 1.0f);
     page.refresh();
-    EXPECT_EQ (child<juce::Button> ("Play").getButtonText(), "Play: Legato / Glide 120 ms / MPE");
+    dynamic_cast<VemraEditor&> (*editor).timerCallback();
+    const auto& marks = childOfType<StatusMarks>().shown();
+    ASSERT_EQ (marks.size(), 1u);
+    EXPECT_EQ (marks[0].text, "Legato / Glide 120 ms / MPE");
     EXPECT_EQ (page.mpeText(), "lower zone, channels 2-16");
 
     for (const int width : { 850, 1000, 1500 })

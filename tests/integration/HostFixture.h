@@ -4,6 +4,7 @@
 #include "Renderer.h"
 
 #include "ParamSpecs.h"
+#include "ParamText.h"
 #include "Presets.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,12 @@ namespace hostTest
         return text;
     }
 
+    // The text a host shows for the row's value: the editor's read-out (ParamText.h).
+    inline juce::String shownText (const vemra::ParamSpec& spec, float value)
+    {
+        return juce::String::fromUTF8 (vemra::valueText ((int) (&spec - vemra::specs.data()), value).c_str());
+    }
+
     // What the host currently shows for every exposed row, in table order.
     inline juce::StringArray shownValues (juce::AudioProcessor& processor)
     {
@@ -130,6 +137,18 @@ namespace hostTest
             if (vemra::specs[row].exposed)
                 texts.add (textOf (vemra::specs[row], row == vemra::param::cutoff && cutoffOverride >= 0.0f
                                                           ? cutoffOverride : preset.values[row]));
+        return texts;
+    }
+
+    // What a host shows for a program's values (shownValues), the cutoff optionally replaced.
+    inline juce::StringArray shownPresetTexts (int program, float cutoffOverride = -1.0f)
+    {
+        juce::StringArray texts;
+        const auto& preset = vemra::presets()[(std::size_t) program];
+        for (std::size_t row = 0; row < vemra::numParams; ++row)
+            if (vemra::specs[row].exposed)
+                texts.add (shownText (vemra::specs[row], row == vemra::param::cutoff && cutoffOverride >= 0.0f
+                                                             ? cutoffOverride : preset.values[row]));
         return texts;
     }
 

@@ -45,6 +45,58 @@ namespace
 
     using hostTest::HostWindow;
 
+    // The place of the first window the X server knows by this title, in screen pixels; empty
+    // while there is none. The dialogs are top-level windows of their own, so a host (and this
+    // test) sees them only through the X server.
+    juce::Rectangle<int> windowTitled (const juce::String& title)
+    {
+        juce::ChildProcess process;
+        if (! process.start (juce::StringArray { "xdotool", "search", "--name", "^" + title + "$", "getwindowgeometry", "--shell" }))
+            return {};
+        const auto output = process.readAllProcessOutput();
+        juce::StringPairArray values;
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.containsChar ('=') && ! values.containsKey (line.upToFirstOccurrenceOf ("=", false, false)))
+                values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+        return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+    }
+
+    juce::Rectangle<int> waitForWindow (const juce::String& title)
+    {
+        juce::Rectangle<int> found;
+        waitFor ([&] { found = windowTitled (title); return ! found.isEmpty(); });
+        return found;
+    }
+
+    // An editor at 1000 x 700 in a host window at the screen's top left, with its presets in
+    // a temporary folder of its own.
+    struct OpenWindow
+    {
+        explicit OpenWindow (const juce::File& data)
+        {
+            setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+            instance = hostTest::loadPrepared();
+            if (instance == nullptr)
+                return;
+            window = std::make_unique<HostWindow> (std::unique_ptr<juce::AudioProcessorEditor> (instance->createEditor()), 0x000000);
+            shown = waitFor ([&] { return window->isShowing() && window->editor->getWidth() == 1000; });
+            hostTest::runMessageLoop (500);
+        }
+
+        ~OpenWindow()
+        {
+            window.reset();
+            instance.reset();
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::unique_ptr<HostWindow> window;
+        bool shown = false;
+    };
+
+    const juce::Point<int> editorCentre { 500, 350 };
+    constexpr int centreTolerance = 40;
+
     // Where the editor at 1000 x 700 puts the ">" and "Preset" buttons.
     constexpr int stripY = 22;
     constexpr int nextButtonX = 572;
@@ -91,4 +143,79 @@ TEST (PresetWindow, SavesLoadsAndDeletesAPresetByClicks)
 
     window.reset();
     instance.reset();
+}
+
+// Save with a name the library refuses: the message and the dialog open centred over the
+// editor, and the dialog comes back with the name and category typed, to be corrected.
+TEST (PresetWindow, RefusedNameKeepsTheSaveDialogsTextAndDialogsOpenOverTheEditor)
+{
+    const TemporaryFolder temporary;
+    OpenWindow open (temporary.folder);
+    ASSERT_TRUE (open.shown);
+
+    clickAt (presetButtonX, stripY);
+    keys ({ "Down", "Return" });
+    const auto dialog = waitForWindow ("Save preset");
+    ASSERT_FALSE (dialog.isEmpty()) << "no Save dialog";
+    EXPECT_LE (dialog.getCentre().getDistanceFrom (editorCentre), centreTolerance) << dialog.toString();
+
+    xdotool ({ "type", "--delay", "30", "Bad/Name" });
+    keys ({ "Tab" });
+    xdotool ({ "type", "--delay", "30", "Keys" });
+    keys ({ "Return" });
+
+    const auto message = waitForWindow ("Presets");
+    ASSERT_FALSE (message.isEmpty()) << "the refused name was not told";
+    EXPECT_LE (message.getCentre().getDistanceFrom (editorCentre), centreTolerance) << message.toString();
+    keys ({ "Return" });
+
+    // The name field has the keys again: its last five characters give way to a good ending.
+    ASSERT_FALSE (waitForWindow ("Save preset").isEmpty()) << "the Save dialog did not come back";
+    keys ({ "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace" });
+    xdotool ({ "type", "--delay", "30", "Good" });
+    keys ({ "Return" });
+    const auto saved = temporary.folder.getChildFile ("vemra-duru/presets/Keys/BadGood.vdpreset");
+    EXPECT_TRUE (waitFor ([&] { return saved.existsAsFile(); })) << "no file at " << saved.getFullPathName();
+}
+
+// Import through the Preset menu and the file dialog: the preset lands in the library and
+// becomes the sound at once.
+TEST (PresetWindow, ImportLoadsTheImportedSound)
+{
+    const TemporaryFolder temporary;
+    const auto home = temporary.folder.getChildFile ("home");
+    const auto outside = home.getChildFile ("Outside Sound.vdpreset");
+    home.createDirectory();
+    ASSERT_TRUE (outside.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                          "<VemraDuruPreset version=\"1\" name=\"Outside Sound\" category=\"\">\n"
+                                          "  <PARAM id=\"cutoff\" value=\"900\"/>\n"
+                                          "  <PARAM id=\"resonance\" value=\"0.6\"/>\n"
+                                          "</VemraDuruPreset>\n"));
+    OpenWindow open (temporary.folder);
+    ASSERT_TRUE (open.shown);
+    auto& resonance = hostTest::parameter (*open.instance, "Filter Resonance");
+    ASSERT_NE (resonance.getValue(), 0.6f);
+
+    // The dialog starts in the home folder, where the file is the only item.
+    const juce::String savedHome = std::getenv ("HOME");
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    // Save..., Save As..., then Import... (Rename and Delete are off for a factory sound). Where
+    // the desktop offers no file dialog of its own, JUCE's opens over the editor; a double
+    // click on the file list's first row opens that file.
+    clickAt (presetButtonX, stripY);
+    keys ({ "Down", "Down", "Down", "Return" });
+    const auto dialog = waitForWindow ("Import presets");
+    setenv ("HOME", savedHome.toRawUTF8(), 1);
+    ASSERT_FALSE (dialog.isEmpty()) << "no file dialog";
+    EXPECT_LE (dialog.getCentre().getDistanceFrom (editorCentre), centreTolerance) << dialog.toString();
+    hostTest::runMessageLoop (500);
+    xdotool ({ "mousemove", juce::String (dialog.getX() + 90), juce::String (dialog.getY() + 93) });
+    xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" });
+
+    const auto imported = temporary.folder.getChildFile ("vemra-duru/presets/Outside Sound.vdpreset");
+    EXPECT_TRUE (waitFor ([&] { return imported.existsAsFile(); })) << "no file at " << imported.getFullPathName();
+    EXPECT_TRUE (waitFor ([&] { return std::abs (resonance.getValue() - 0.6f) < 1e-4f; })) << resonance.getValue();
+    const auto state = hostTest::savedState (*open.instance);
+    EXPECT_EQ (state.values[vemra::param::resonance], "0.600");
 }

@@ -54,7 +54,7 @@ TEST (HostProgramView, HostShowsTheProgramsValuesAsSoonAsItIsApplied)
         c.select (*instance, c.index);
 
         // No block processed, no state restored in between: the plug-in's own word, at once.
-        EXPECT_TRUE (hostTest::waitFor ([&] { return hostTest::shownValues (*instance) == hostTest::presetTexts (c.index); }, 10.0))
+        EXPECT_TRUE (hostTest::waitFor ([&] { return hostTest::shownValues (*instance) == hostTest::shownPresetTexts (c.index); }, 10.0))
             << hostTest::shownValues (*instance).joinIntoString (", ");
         EXPECT_EQ (instance->getCurrentProgram(), c.index);
         EXPECT_EQ (hostTest::savedState (*instance).values, hostTest::presetTexts (c.index));
@@ -78,7 +78,7 @@ TEST (HostProgramView, RestoringAStateAfterAProgramChangeKeepsTheRestoredValues)
         SCOPED_TRACE (pending);
         setProgramFromAnotherThread (*instance, pending);
         instance->setStateInformation (saved.getData(), (int) saved.getSize());
-        EXPECT_EQ (hostTest::shownValues (*instance), hostTest::presetTexts (5));
+        EXPECT_EQ (hostTest::shownValues (*instance), hostTest::shownPresetTexts (5));
 
         // Whatever the host or the plug-in still had queued has arrived after this.
         hostTest::runMessageLoop (100);
@@ -86,7 +86,7 @@ TEST (HostProgramView, RestoringAStateAfterAProgramChangeKeepsTheRestoredValues)
         hostTest::runMessageLoop (100);
 
         EXPECT_EQ (instance->getCurrentProgram(), 5);
-        EXPECT_EQ (hostTest::shownValues (*instance), hostTest::presetTexts (5));
+        EXPECT_EQ (hostTest::shownValues (*instance), hostTest::shownPresetTexts (5));
         EXPECT_EQ (hostTest::savedState (*instance).values, hostTest::presetTexts (5));
     }
 }

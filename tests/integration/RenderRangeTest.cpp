@@ -71,7 +71,7 @@ TEST_F (RenderRange, AcceptsTheLimitsItPrintsAndTheyReachThePlugIn)
         {
             SCOPED_TRACE (text);
             EXPECT_EQ (setOne (spec.id, text), "");
-            EXPECT_EQ (hostTest::parameter (*instance, spec.name).getCurrentValueAsText(), hostTest::textOf (spec, value));
+            EXPECT_EQ (hostTest::parameter (*instance, spec.name).getCurrentValueAsText(), hostTest::shownText (spec, value));
         }
     }
 }

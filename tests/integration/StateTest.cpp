@@ -87,7 +87,7 @@ TEST (HostState, RestoresProgramNumberAndEditedValuesIntoAFreshInstance)
     // Program 7's values, except the cutoff edited after it was selected: in the processor,
     // and in what the host shows.
     EXPECT_EQ (restored->getCurrentProgram(), 7);
-    EXPECT_EQ (hostTest::shownValues (*restored), hostTest::presetTexts (7, editedCutoff));
+    EXPECT_EQ (hostTest::shownValues (*restored), hostTest::shownPresetTexts (7, editedCutoff));
     const auto state = hostTest::savedState (*restored);
     EXPECT_EQ (state.program, 7);
     EXPECT_EQ (state.values, hostTest::presetTexts (7, editedCutoff));
@@ -157,7 +157,7 @@ TEST (HostState, DamagedWrapperTrailersNeitherCrashTheHostNorLoseTheSound)
         restore (*restored, hostStateWithComponent (c.component));
 
         EXPECT_EQ (restored->getCurrentProgram(), 7);
-        EXPECT_EQ (hostTest::shownValues (*restored), hostTest::presetTexts (7, editedCutoff));
+        EXPECT_EQ (hostTest::shownValues (*restored), hostTest::shownPresetTexts (7, editedCutoff));
         EXPECT_EQ (hostTest::savedState (*restored).values, hostTest::presetTexts (7, editedCutoff));
     }
 }

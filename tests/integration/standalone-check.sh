@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Starts the standalone program on a virtual display of a machine without a sound card, waits
 # for its window, checks that the window shows the panel picture and says that no audio output
-# is open, plays a key of the on-screen keyboard with the mouse, asks the program to quit with
-# SIGTERM and expects a clean exit that kept its settings.
+# is open, plays a key of the on-screen keyboard with the mouse, checks that Options > Reset asks
+# first (in a dialog centred over the window) and that Escape keeps the sound, makes the window
+# larger, asks the program to quit with SIGTERM and expects a clean exit that kept its settings;
+# started again, the window opens at the size it had.
 #   standalone-check.sh PROGRAM PANEL.jpg
 # With VEMRA_STANDALONE_SHOT=FILE.png the window's picture is kept there.
 set -euo pipefail
@@ -31,32 +33,63 @@ mkdir -p "$HOME"
 export ALSA_CONFIG_PATH="$work/asound.conf"
 export JACK_NO_START_SERVER=1
 
-"$program" > "$work/log" 2>&1 &
-pid=$!
+# The first top-level window whose title starts with $1: its line of `xwininfo -tree`.
+find_window() {
+    xwininfo -root -tree 2> /dev/null | grep -E "^[[:space:]]+0x[0-9a-f]+ \"$1" | head -n 1 || true
+}
 
-# The title changes once the device manager has looked for devices: wait for the final one.
-window=""
-title=""
-for _ in $(seq 1 150); do
-    kill -0 "$pid" 2> /dev/null || fail "the program ended before showing its window"
-    window="$(xwininfo -root -tree 2> /dev/null | grep -E '^[[:space:]]+0x[0-9a-f]+ "Vemra Duru' | head -n 1 || true)"
-    title="$(echo "$window" | sed -e 's/^[^"]*"//' -e 's/".*$//')"
-    case "$title" in *"no audio output"*) break ;; esac
-    sleep 0.2
-done
-[ -n "$window" ] || fail "no window titled Vemra Duru appeared"
-case "$title" in
-    *"no audio output"*) ;;
-    *) fail "the title \"$title\" does not say that no audio output is open" ;;
-esac
-id="$(echo "$window" | awk '{ print $1 }')"
+# Sets x, y, w and h to the place and size of window $1.
+measure() {
+    local geometry
+    geometry="$(xwininfo -id "$1")"
+    x="$(echo "$geometry" | awk '/Absolute upper-left X/ { print $4 }')"
+    y="$(echo "$geometry" | awk '/Absolute upper-left Y/ { print $4 }')"
+    w="$(echo "$geometry" | awk '/Width:/ { print $2 }')"
+    h="$(echo "$geometry" | awk '/Height:/ { print $2 }')"
+}
 
-sleep 2     # the first paint
-geometry="$(xwininfo -id "$id")"
-x="$(echo "$geometry" | awk '/Absolute upper-left X/ { print $4 }')"
-y="$(echo "$geometry" | awk '/Absolute upper-left Y/ { print $4 }')"
-w="$(echo "$geometry" | awk '/Width:/ { print $2 }')"
-h="$(echo "$geometry" | awk '/Height:/ { print $2 }')"
+# Starts the program and waits for its window; sets pid, id and the window's geometry.
+start() {
+    "$program" >> "$work/log" 2>&1 &
+    pid=$!
+
+    # The title changes once the device manager has looked for devices: wait for the final one.
+    local window="" title=""
+    for _ in $(seq 1 150); do
+        kill -0 "$pid" 2> /dev/null || fail "the program ended before showing its window"
+        window="$(find_window "Vemra Duru")"
+        title="$(echo "$window" | sed -e 's/^[^"]*"//' -e 's/".*$//')"
+        case "$title" in *"no audio output"*) break ;; esac
+        sleep 0.2
+    done
+    [ -n "$window" ] || fail "no window titled Vemra Duru appeared"
+    case "$title" in
+        *"no audio output"*) ;;
+        *) fail "the title \"$title\" does not say that no audio output is open" ;;
+    esac
+    id="$(echo "$window" | awk '{ print $1 }')"
+
+    sleep 2     # the first paint
+    measure "$id"
+}
+
+# Asks the program to quit as a session manager does and expects a clean exit.
+stop() {
+    kill -TERM "$pid"
+    local status=""
+    for _ in $(seq 1 100); do
+        if ! kill -0 "$pid" 2> /dev/null; then
+            set +e; wait "$pid"; status=$?; set -e
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$status" ] || fail "the program did not quit within 10 s of SIGTERM"
+    pid=""
+    [ "$status" = 0 ] || fail "the program quit with status $status"
+}
+
+start
 
 # The editor fills the window inside a 4-pixel border and under the title bar; the panel
 # picture spans the editor's width. Its top-left corner (the wood, the maker's name and the
@@ -93,21 +126,43 @@ changed="$(compare -metric AE -fuzz 10% "$work/key-up.png" "$work/key-down.png" 
 [ "${changed%% *}" -gt 50 ] 2> /dev/null || fail "the on-screen key does not go down under the mouse ($changed pixels changed)"
 kill -0 "$pid" 2> /dev/null || fail "the program ended after a key was played"
 
-kill -TERM "$pid"
-status=""
-for _ in $(seq 1 100); do
-    if ! kill -0 "$pid" 2> /dev/null; then
-        set +e; wait "$pid"; status=$?; set -e
-        break
-    fi
-    sleep 0.1
+# Options > Reset (the menu's last entry) asks before it replaces the sound. The Options button
+# sits at the left of the title bar, above the editor.
+title_bar=$(( h - 8 - editor_w * 7 / 10 ))
+xdotool mousemove $(( x + 38 )) $(( y + 6 + (title_bar - 8) / 2 )) click 1
+sleep 0.8
+xdotool key Up Return
+question=""
+for _ in $(seq 1 25); do
+    question="$(find_window "Reset the sound")"
+    [ -n "$question" ] && break
+    sleep 0.2
 done
-[ -n "$status" ] || fail "the program did not quit within 10 s of SIGTERM"
-pid=""
-[ "$status" = 0 ] || fail "the program quit with status $status"
+[ -n "$question" ] || fail "Options > Reset asked nothing"
+window_x=$x; window_y=$y; window_w=$w; window_h=$h
+measure "$(echo "$question" | awk '{ print $1 }')"
+dx=$(( (x + w / 2) - (window_x + window_w / 2) )); dy=$(( (y + h / 2) - (window_y + window_h / 2) ))
+[ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ] || fail "the question is ${dx}, ${dy} pixels off the window's centre"
+xdotool key Escape
+sleep 0.5
+[ -z "$(find_window "Reset the sound")" ] || fail "Escape left the question open"
+
+# A larger window: the editor keeps its aspect ratio, and the window follows the editor.
+xdotool windowsize "$id" 1208 $(( title_bar + 8 + 840 ))
+sleep 1.5
+measure "$id"
+resized_w=$w; resized_h=$h
+[ "$resized_w" -gt "$window_w" ] || fail "the window did not grow (${resized_w}x${resized_h})"
+
+stop
 
 settings="$HOME/.config/Vemra Duru.settings"
 [ -f "$settings" ] || fail "no settings file at $settings"
 grep -q 'name="filterState"' "$settings" || fail "the settings hold no instrument state"
 
-echo "the standalone program showed the panel (correlation $ncc), played a key ($changed pixels changed) and quit cleanly"
+# Started again, the window has the size it had when it closed.
+start
+[ "$w" = "$resized_w" ] && [ "$h" = "$resized_h" ] || fail "restarted at ${w}x${h}, closed at ${resized_w}x${resized_h}"
+stop
+
+echo "the standalone program showed the panel (correlation $ncc), played a key ($changed pixels changed), asked before a reset, kept its size (${resized_w}x${resized_h}) and quit cleanly"

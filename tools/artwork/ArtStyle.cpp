@@ -7,13 +7,25 @@
 namespace art
 {
 
-juce::Font font (Face face, float height, float tracking)
+static const juce::Typeface::Ptr& typefaceFor (Face face)
 {
     static const auto regular = juce::Typeface::createSystemTypefaceFor (Artwork::SatoshiRegular_otf, (size_t) Artwork::SatoshiRegular_otfSize);
     static const auto bold = juce::Typeface::createSystemTypefaceFor (Artwork::SatoshiBold_otf, (size_t) Artwork::SatoshiBold_otfSize);
     static const auto display = juce::Typeface::createSystemTypefaceFor (Artwork::ClashDisplayBold_otf, (size_t) Artwork::ClashDisplayBold_otfSize);
+    return face == Face::regular ? regular : face == Face::bold ? bold : display;
+}
 
-    const auto& type = face == Face::regular ? regular : face == Face::bold ? bold : display;
+Face faceOf (const juce::Font& f)
+{
+    for (const auto face : { Face::bold, Face::display })
+        if (f.getTypefacePtr() == typefaceFor (face))
+            return face;
+    return Face::regular;
+}
+
+juce::Font font (Face face, float height, float tracking)
+{
+    const auto& type = typefaceFor (face);
    #if JUCE_MAJOR_VERSION >= 8
     return juce::Font (juce::FontOptions (type).withHeight (height)).withExtraKerningFactor (tracking);
    #else

@@ -46,6 +46,8 @@ inline juce::Point<float> towardsLight (juce::Point<float> at)
 enum class Face { regular, bold, display };
 
 juce::Font font (Face face, float height, float tracking = 0.0f);
+// Which of the three faces a font of font() is in.
+Face faceOf (const juce::Font& f);
 
 // Knob travel: 300 degrees, centred on straight up, the same for frames and scale marks.
 constexpr float travelStartDegrees = -150.0f;

@@ -30,6 +30,7 @@ struct Printing
     juce::Graphics& g;
     std::vector<Label> labels;
     juce::String ownScale;
+    std::vector<LivePrint>* live = nullptr;   // where the small print goes instead of the picture
 
     // Prints `text` with its box's left edge, centre or right edge (by `justification`) on `anchor`,
     // centred vertically on it.
@@ -45,9 +46,15 @@ struct Printing
         else
             box.setCentre (anchor);
 
-        g.setFont (f);
-        g.setColour (colour);
-        g.drawText (text, box.expanded (2.0f, 0.0f), Justification::centred, false);
+        if (live != nullptr && f.getHeight() < livePrintBelow)
+            live->push_back ({ text, box.expanded (2.0f, 0.0f), (int) faceOf (f), f.getHeight(), f.getExtraKerningFactor(), colour.getARGB(),
+                               justification.testFlags (Justification::left) ? -1 : justification.testFlags (Justification::right) ? 1 : 0 });
+        else
+        {
+            g.setFont (f);
+            g.setColour (colour);
+            g.drawText (text, box.expanded (2.0f, 0.0f), Justification::centred, false);
+        }
 
         // Capitals fill the middle of the font's height; the check uses that band.
         const auto inked = box.reduced (0.0f, box.getHeight() * 0.14f);
@@ -404,7 +411,7 @@ void checkLayout (const Printing& p, const std::vector<std::pair<juce::String, R
 
 } // namespace
 
-juce::Image renderPanel (juce::StringArray& problems)
+juce::Image renderPanel (juce::StringArray& problems, std::vector<LivePrint>* live)
 {
     juce::Image image (juce::Image::ARGB, juce::roundToInt (vemra::panelWidth * pixelsPerUnit),
                        juce::roundToInt (vemra::panelHeight * pixelsPerUnit), true);
@@ -418,7 +425,7 @@ juce::Image renderPanel (juce::StringArray& problems)
     std::vector<std::pair<juce::String, Rectangle<float>>> marks;
     juce::Graphics g (image);
     g.addTransform (toPixels);
-    Printing p { g, {}, {} };
+    Printing p { g, {}, {}, live };
 
     brandBadge (p);
 

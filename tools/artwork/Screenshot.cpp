@@ -4,6 +4,12 @@
 //
 //     vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]
 //
+// With --tour it renders one picture at the given width with a 19-tone scale loaded (its mark in
+// the lower strip), the read-out on the control named and that control's tooltip shown, to look
+// at what the editor tells a musician:
+//
+//     vemra_screenshot --tour <width> <control name> <picture>
+//
 // With --window it instead opens the editor in a real desktop window (an X display is needed,
 // e.g. under xvfb-run), leaves it idle and prints the CPU time this process spent while the
 // window was open, as a percentage of one core. The first seconds (loading the artwork, the first
@@ -14,6 +20,7 @@
 //
 // The bundle artwork is read from the RodiZuzuvez folder next to this program.
 
+#include "VemraEditor.h"
 #include "VemraProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -70,6 +77,53 @@ namespace
                                   "_NET_WM_STATE_HIDDEN", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE",
                                   "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS" })
             intern (display, name, 0);
+    }
+
+    juce::Component* findNamed (juce::Component& parent, const juce::String& name)
+    {
+        for (auto* c : parent.getChildren())
+        {
+            if (c->getName() == name)
+                return c;
+            if (auto* found = findNamed (*c, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    int tour (int width, const juce::String& controlName, const juce::File& file)
+    {
+        VemraProcessor processor;
+        std::string scale = "! 19edo.scl\n19-tone equal temperament\n19\n";
+        for (int i = 1; i <= 19; ++i)
+            scale += std::to_string (1200.0 * i / 19.0) + "\n";
+        processor.tuning.load ({ "19edo.scl", scale, {}, {} });
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto& vemraEditor = dynamic_cast<VemraEditor&> (*editor);
+        editor->setSize (width, juce::roundToInt (width * 0.7));
+        vemraEditor.timerCallback();
+
+        auto* control = findNamed (*editor, controlName);
+        if (control == nullptr)
+        {
+            std::cerr << "no control named " << controlName << std::endl;
+            return 1;
+        }
+        // The mouse over the control: the read-out follows it, and its tooltip shows below it.
+        const auto now = juce::Time::getCurrentTime();
+        const auto centre = control->getLocalBounds().getCentre().toFloat();
+        vemraEditor.mouseEnter (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f,
+                                                  0.0f, 0.0f, control, control, now, centre, now, 0, false));
+        juce::TooltipWindow tip (editor.get(), 0);
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (control))
+        {
+            const auto below = editor->getLocalArea (control->getParentComponent(), control->getBounds());
+            tip.displayTip ({ below.getCentreX(), below.getBottom() + 4 }, client->getTooltip());
+        }
+        const bool ok = snapshot (*editor, width, juce::roundToInt (width * 0.7), file);
+        editor.reset();
+        return ok ? 0 : 1;
     }
 
     // The baseline window's content: one colour, painted when the window asks.
@@ -146,10 +200,18 @@ int main (int argc, char** argv)
         return ok ? 0 : 1;
     }
 
+    if (argc == 5 && juce::String (argv[1]) == "--tour")
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        return tour (juce::jlimit (850, 1500, juce::String (argv[2]).getIntValue()), juce::String::fromUTF8 (argv[3]),
+                     juce::File::getCurrentWorkingDirectory().getChildFile (argv[4]));
+    }
+
     if (argc != 3 && argc != 4)
     {
         std::cerr << "usage: vemra_screenshot <picture at 1000 x 700> <picture at 1500 x 1050> [<tuning page picture>]\n"
                      "       vemra_screenshot --at <width> <picture>\n"
+                     "       vemra_screenshot --tour <width> <control name> <picture>\n"
                      "       vemra_screenshot --window <measured seconds> [<settling seconds>] [<width>] [--empty]" << std::endl;
         return 2;
     }
