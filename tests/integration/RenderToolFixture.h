@@ -2,6 +2,7 @@
 
 #include "DemoPhrase.h"
 #include "HostFixture.h"
+#include "InChildProcess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -53,7 +54,9 @@ namespace renderToolTest
             dup2 (err[1], STDERR_FILENO);
             for (const int fd : { out[0], out[1], err[0], err[1] })
                 close (fd);
-            if (limits.addressSpace)
+            // AddressSanitizer reserves terabytes of address space at start: a tool built with
+            // it cannot run under a bound at all, and its own allocator reports runaway sizes.
+            if (limits.addressSpace && ! underAddressSanitizer())
             {
                 const rlimit limit { *limits.addressSpace, *limits.addressSpace };
                 setrlimit (RLIMIT_AS, &limit);
