@@ -1,15 +1,17 @@
-# JUCE's VST3 and LV2 wrappers are compiled into the plug-in from Debian's JUCE sources. Two of
-# their state paths read sizes from a saved state without checking them, in the host, before the
-# plug-in's own reader runs; each reason is at the top of its patch in cmake/juce-wrappers/. The
-# build compiles a patched copy of each wrapper from the build folder instead of the installed
-# file; the installed sources stay untouched, and a JUCE whose wrapper no longer matches the
-# patch stops the configuration instead of building unchecked.
+# JUCE's VST3 and LV2 wrappers are compiled into the plug-in from Debian's JUCE sources. Their
+# state paths read sizes from a saved state without checking them, in the host, before the
+# plug-in's own reader runs, and the VST3 one sends a host's program change back to it in a way
+# that overtakes a later state restore; each reason is at the top of its patch in
+# cmake/juce-wrappers/. The build compiles a patched copy of each wrapper from the build folder
+# instead of the installed file; the installed sources stay untouched, and a JUCE whose wrapper
+# no longer matches a patch stops the configuration instead of building unchecked.
 
 find_program (VEMRA_PATCH_PROGRAM patch REQUIRED)
 
 # Replaces `entry` (the wrapper's source for `format`, e.g. juce_audio_plugin_client_VST3.cpp) in
-# JUCE's wrapper library with a copy that includes `wrapper` patched by `patch_file`.
-function (vemra_patch_juce_wrapper format entry wrapper patch_file)
+# JUCE's wrapper library with a copy that includes `wrapper` with the patches after it applied in
+# their order.
+function (vemra_patch_juce_wrapper format entry wrapper)
     set (library juce_audio_plugin_client_${format})
     set (original "${JUCE_MODULES_DIR}/juce_audio_plugin_client/${wrapper}")
     set (folder "${CMAKE_BINARY_DIR}/juce-wrappers/${format}")
@@ -18,19 +20,22 @@ function (vemra_patch_juce_wrapper format entry wrapper patch_file)
     set (patched_entry "${folder}/${entry}")
 
     file (MAKE_DIRECTORY "${folder}")
-    execute_process (
-        COMMAND "${VEMRA_PATCH_PROGRAM}" --quiet --force --output=${patched}.new "${original}" "${patch_file}"
-        RESULT_VARIABLE failed
-        OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if (failed)
-        message (FATAL_ERROR "${patch_file} does not apply to ${original}:\n${output}")
-    endif()
-    file (REMOVE "${patched}.new.rej" "${patched}.new.orig")
+    file (COPY_FILE "${original}" "${patched}.new")
+    foreach (patch_file ${ARGN})
+        execute_process (
+            COMMAND "${VEMRA_PATCH_PROGRAM}" --quiet --force --no-backup-if-mismatch --reject-file=- "${patched}.new" "${patch_file}"
+            RESULT_VARIABLE failed
+            OUTPUT_VARIABLE output ERROR_VARIABLE output)
+        if (failed)
+            message (FATAL_ERROR "${patch_file} does not apply to ${original}:\n${output}")
+        endif()
+        set_property (DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+    endforeach()
     # Rewritten only when it changed, so that a new configuration rebuilds nothing.
     file (COPY_FILE "${patched}.new" "${patched}" ONLY_IF_DIFFERENT)
     file (REMOVE "${patched}.new")
     file (CONFIGURE OUTPUT "${patched_entry}" CONTENT "#include \"${wrapper_name}\"\n")
-    set_property (DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}" "${original}")
+    set_property (DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
 
     get_target_property (sources ${library} INTERFACE_SOURCES)
     list (FILTER sources EXCLUDE REGEX "/juce_audio_plugin_client/${entry}$")
@@ -41,6 +46,7 @@ function (vemra_patch_juce_wrapper format entry wrapper patch_file)
 endfunction()
 
 vemra_patch_juce_wrapper (VST3 juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp
-                          "${CMAKE_CURRENT_LIST_DIR}/juce-wrappers/vst3-component-state.patch")
+                          "${CMAKE_CURRENT_LIST_DIR}/juce-wrappers/vst3-component-state.patch"
+                          "${CMAKE_CURRENT_LIST_DIR}/juce-wrappers/vst3-host-program-change.patch")
 vemra_patch_juce_wrapper (LV2 juce_audio_plugin_client_LV2.cpp LV2/juce_LV2_Client.cpp
                           "${CMAKE_CURRENT_LIST_DIR}/juce-wrappers/lv2-state-string.patch")

@@ -119,7 +119,7 @@ void PresetStrip::chooseFromBox()
 {
     const int id = box.getSelectedId();
     if (id >= 1 && id <= processor.getNumPrograms())
-        processor.setCurrentProgram (id - 1);
+        session.selectProgram (id - 1);
     else if (id >= firstUserId && id - firstUserId < (int) entries.size())
     {
         if (auto message = session.loadPreset (entries[(std::size_t) (id - firstUserId)]); message.isNotEmpty())
@@ -140,7 +140,7 @@ void PresetStrip::step (int direction)
 
     const int next = (position + count + direction) % count;
     if (next < factory)
-        processor.setCurrentProgram (next);
+        session.selectProgram (next);
     else if (auto message = session.loadPreset (entries[(std::size_t) (next - factory)]); message.isNotEmpty())
         tell (message);
     refresh();

@@ -125,23 +125,30 @@ void PresetSession::apply (const Snapshot& target)
     slot = target.slot;
 }
 
-void PresetSession::selectProgram (int index)
+void PresetSession::loadProgram (int index)
 {
-    // A host's program change from another thread changes the sound, but is no step here.
-    const bool recording = onMessageThread() && ! applying;
-    Snapshot before;
-    if (recording)
-        before = snapshot();
-
     processor.loadProgram (index);
 
     Origin factory;
     factory.name = vemra::presets()[(std::size_t) index].name;
     factory.loadedValues = values();
     setOrigin (factory);
+}
 
-    if (recording)
-        record (before, snapshot());
+void PresetSession::selectProgram (int index)
+{
+    jassert (onMessageThread());
+    const auto before = snapshot();
+    {
+        const juce::ScopedValueSetter<bool> guard (applying, true);
+        loadProgram (index);
+    }
+    record (before, snapshot());
+}
+
+void PresetSession::hostSelectedProgram (int index)
+{
+    loadProgram (index);
 }
 
 juce::String PresetSession::loadPreset (const vemra::PresetEntry& entry)

@@ -14,12 +14,13 @@ class VemraProcessor;
 // preset it was loaded from and whether it changed since, the library of user presets, the undo
 // history and the two compare slots.
 //
-// Every edit of the editor is one step of the history: a parameter gesture (a knob drag, a fader
-// move, a button or a double-click) from its start to its end, a program change, a preset load
-// or a switch of compare slot. A step keeps the whole sound before and after, so undoing it puts
-// back the values and the name together. Steps are recorded on the message thread only; what a
-// host or the audio thread changes is not the musician's edit in the editor and is not recorded.
-// Loading anything reaches the engine as parameter changes, as a program change does.
+// The rule of the history: the editor's own actions are its steps, whatever the host does is
+// not. A step is a parameter gesture in the editor (a knob drag, a fader move, a button or a
+// double-click) from its start to its end, a program chosen in the editor, a preset load or a
+// switch of compare slot; it keeps the whole sound before and after, so undoing it puts back the
+// values and the name together. A host's program change, its automation and a state restore
+// change the sound but are no step, on whichever thread they arrive (a restore starts a new
+// history). Loading anything reaches the engine as parameter changes, as a program change does.
 class PresetSession : private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -44,8 +45,11 @@ public:
     // The current values as a preset named after the origin.
     vemra::PresetSound currentSound() const;
 
-    // A factory program change made in the editor, as one step of the history.
+    // A factory program chosen in the editor: one step of the history (message thread).
     void selectProgram (int index);
+    // A factory program chosen by the host, on any of its threads: the sound and its name
+    // change, the history does not.
+    void hostSelectedProgram (int index);
 
     // Loads a user preset; an unreadable file leaves the sound as it is. Returns the message to
     // show, or an empty string.
@@ -91,6 +95,7 @@ private:
     class Step;
 
     Snapshot snapshot() const;
+    void loadProgram (int index);
     void apply (const Snapshot& target);
     void record (const Snapshot& before, const Snapshot& after);
     void setOrigin (const Origin& newOrigin);

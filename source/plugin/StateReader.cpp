@@ -1,4 +1,5 @@
 #include "StateReader.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -28,15 +29,21 @@ namespace
         return c == ' ' || c == '\t' || c == '\r' || c == '\n';
     }
 
-    // XML's name characters, with every byte of a multi-byte character let through.
-    bool isNameStart (char c)
+    // XML 1.0's name characters. A name outside them is no XML, and JUCE's writer would save
+    // it in a form that cannot be read back.
+    bool isNameStart (char32_t c)
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || (unsigned char) c >= 0x80;
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'
+            || (c >= 0xc0 && c <= 0xd6) || (c >= 0xd8 && c <= 0xf6) || (c >= 0xf8 && c <= 0x2ff)
+            || (c >= 0x370 && c <= 0x37d) || (c >= 0x37f && c <= 0x1fff) || c == 0x200c || c == 0x200d
+            || (c >= 0x2070 && c <= 0x218f) || (c >= 0x2c00 && c <= 0x2fef) || (c >= 0x3001 && c <= 0xd7ff)
+            || (c >= 0xf900 && c <= 0xfdcf) || (c >= 0xfdf0 && c <= 0xfffd) || (c >= 0x10000 && c <= 0xeffff);
     }
 
-    bool isNameChar (char c)
+    bool isNameChar (char32_t c)
     {
-        return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xb7
+            || (c >= 0x300 && c <= 0x36f) || c == 0x203f || c == 0x2040;
     }
 
     void appendUtf8 (std::string& out, std::uint32_t code)
@@ -125,12 +132,18 @@ namespace
             }
         }
 
+        // The name at the reading position, or an empty one when the characters there are no
+        // name; the position moves past the name's last character.
         std::string_view name()
         {
             const auto start = pos;
-            if (pos < text.size() && isNameStart (text[pos]))
-                while (pos < text.size() && isNameChar (text[pos]))
-                    ++pos;
+            for (auto at = pos; at < text.size();)
+            {
+                const auto c = nextUtf8Character (text, at);
+                if (! c || ! (pos == start ? isNameStart (*c) : isNameChar (*c)))
+                    break;
+                pos = at;
+            }
             return text.substr (start, pos - start);
         }
 
@@ -310,7 +323,7 @@ juce::ValueTree readStateDocument (std::string_view text)
 {
     // The framing stores the terminating zero; the text ends there, as it does for JUCE's reader.
     text = text.substr (0, text.find ('\0'));
-    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+    if (! isStrictUtf8 (text))
         return {};
     return Reader (text).document();
 }

@@ -17,7 +17,8 @@ namespace vemra
     // linear in the text, to a bounded depth, and understands exactly what a saved state needs:
     // elements, attributes, character and the five predefined entities, comments, processing
     // instructions and CDATA sections. A document type declaration is refused, since no saved
-    // state has one; so are text that is not UTF-8 and anything that is not well-formed.
+    // state has one; so are text that is not strict UTF-8, names that are not XML names and
+    // anything that is not well-formed.
     juce::ValueTree readStateBlob (const void* data, int sizeInBytes);
 
     // The same for the XML text alone.

@@ -12,19 +12,11 @@
 #include <array>
 #include <atomic>
 
-namespace Steinberg::Vst
-{
-    class IComponentHandler;
-}
-
 // The object the host talks to: buses, identity, the parameter tree, sample-accurate block
 // processing, the factory programs and the saved state. Constructed and queried on the
 // message thread; prepareToPlay and processBlock run on the audio thread. processBlock never
 // allocates; prepareToPlay sizes the engine's chorus line for the new rate.
-// As VST3 client extensions it receives the host's component handler, through which a program
-// change made on the host's own thread reaches the host (see setCurrentProgram).
 class VemraProcessor : public juce::AudioProcessor,
-                       public juce::VST3ClientExtensions,
                        private juce::Timer
 {
 public:
@@ -53,8 +45,6 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
-
-    void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
     // A factory program's values, or any values in the rows' own units, handed to the parameters
     // (and through them to the host and the engine) as a program change hands them; message
@@ -98,14 +88,6 @@ private:
     void timerCallback() override;
     std::array<juce::RangedAudioParameter*, vemra::numParams> parameters {};
     const vemra::KeyTuning* playedTuning = nullptr;   // audio thread: the table the engine has
-
-    // The host's component handler if this thread may use it for program changes, else null.
-    Steinberg::Vst::IComponentHandler* hostOnThisThread() const;
-
-    // The VST3 host's IComponentHandler and the thread that handed it over, which is the
-    // host's UI thread: the wrapper keeps the handler alive as long as its edit controller.
-    std::atomic<Steinberg::FUnknown*> componentHandler { nullptr };
-    std::atomic<juce::Thread::ThreadID> hostThread { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VemraProcessor)
 };

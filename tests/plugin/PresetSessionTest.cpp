@@ -4,6 +4,8 @@
 #include "TemporaryFolder.h"
 
 #include <cstring>
+#include <functional>
+#include <thread>
 
 namespace
 {
@@ -132,7 +134,7 @@ TEST_F (Session, AnUnreadablePresetKeepsTheSound)
 // step each and bring their name back with them.
 TEST_F (Session, UndoAndRedoStepThroughDragsLoadsAndProgramChanges)
 {
-    processor.setCurrentProgram (3);
+    session.selectProgram (3);
     const auto program3 = testSupport::exposedValues (processor);
     drag ("cutoff", { 400.0f, 500.0f, 600.0f, 700.0f });
     const auto dragged = testSupport::exposedValues (processor);
@@ -140,7 +142,7 @@ TEST_F (Session, UndoAndRedoStepThroughDragsLoadsAndProgramChanges)
     ASSERT_TRUE (session.saveAs ("Seven Hundred", {}, false).ok());
     EXPECT_FALSE (session.isChanged());
 
-    processor.setCurrentProgram (9);
+    session.selectProgram (9);
     const auto program9 = testSupport::exposedValues (processor);
     ASSERT_TRUE (session.loadPreset (entry ("Seven Hundred")).isEmpty());
     EXPECT_EQ (session.origin().name, "Seven Hundred");
@@ -171,6 +173,38 @@ TEST_F (Session, UndoAndRedoStepThroughDragsLoadsAndProgramChanges)
     EXPECT_FALSE (session.canRedo());
 }
 
+// The editor's actions are steps; the host's program changes and automation change the sound
+// but are no step, from its message thread or any other.
+TEST_F (Session, TheEditorsProgramChangesAreStepsAndTheHostsAreNot)
+{
+    struct Case { const char* who; std::function<void (int)> choose; bool step; };
+    const Case cases[] = {
+        { "the editor", [&] (int p) { session.selectProgram (p); }, true },
+        { "the host, on the message thread", [&] (int p) { processor.setCurrentProgram (p); }, false },
+        { "the host, on another thread", [&] (int p) { std::thread ([&] { processor.setCurrentProgram (p); }).join(); }, false },
+    };
+
+    int program = 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.who);
+        session.history().clearUndoHistory();
+        c.choose (++program);
+        VemraProcessor reference;
+        reference.setCurrentProgram (program);
+        EXPECT_EQ (testSupport::exposedValues (processor), testSupport::exposedValues (reference));
+        EXPECT_EQ (session.origin().name, processor.getProgramName (program));
+        EXPECT_EQ (session.canUndo(), c.step);
+    }
+
+    // Automation: values without a gesture.
+    session.history().clearUndoHistory();
+    auto* cutoff = processor.parameterTree.getParameter ("cutoff");
+    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (1234.0f));
+    std::thread ([&] { cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (2345.0f)); }).join();
+    EXPECT_FALSE (session.canUndo());
+}
+
 TEST_F (Session, HistoryKeepsAtLeastTwoHundredSteps)
 {
     for (int step = 0; step < 250; ++step)
@@ -179,7 +213,7 @@ TEST_F (Session, HistoryKeepsAtLeastTwoHundredSteps)
     int undone = 0;
     while (session.undo())
         ++undone;
-    EXPECT_GE (undone, PresetSession::minimumUndoSteps);
+    EXPECT_GE (undone, 200);
 }
 
 TEST_F (Session, CompareSlotsSwitchAndCopy)

@@ -169,6 +169,12 @@ TEST (State, ReaderReadsWhatJuceReads)
         EXPECT_TRUE (tree.isEquivalentTo (juce::ValueTree::fromXml (*xml))) << tree.toXmlString();
     }
 
+    // Names of any script are names.
+    const auto named = vemra::readStateDocument ("<VemraZivoState \xc3\x9c" "nic\xc3\xb6" "de=\"\xe2\x98\xba\"><\xc3\x89l\xc3\xa9ment/></VemraZivoState>");
+    ASSERT_TRUE (named.isValid());
+    EXPECT_EQ (named.getChild (0).getType().toString(), juce::String::fromUTF8 ("\xc3\x89l\xc3\xa9ment"));
+    EXPECT_EQ (named.getProperty (juce::String::fromUTF8 ("\xc3\x9c" "nic\xc3\xb6" "de")).toString(), juce::String::fromUTF8 ("\xe2\x98\xba"));
+
     // JUCE's tree keeps an attribute named twice twice, reads the first and writes the last; only
     // the first is kept, so that the state saves as it was read.
     const auto twice = vemra::readStateDocument ("<VemraZivoState program=\"1\" program=\"2\"/>");
@@ -207,6 +213,17 @@ TEST (State, ReaderRefusesWhatIsNotAWellFormedState)
         "<VemraZivoState><!-- never closed </VemraZivoState>",
         "<VemraZivoState program=\"\xc3\"/>",
         "<1VemraZivoState/>",
+        // Not strict UTF-8: overlong forms of a name's or a value's characters, a surrogate.
+        "<VemraZivoState><\xc0\x80/></VemraZivoState>",
+        "<VemraZivoState \xc1\x90=\"1\"/>",
+        "<VemraZivoState><V\xc0\xb2/></VemraZivoState>",
+        "<VemraZivoState><\xe0\x80\x80/></VemraZivoState>",
+        "<VemraZivoState program=\"\xc0\xb3\"/>",
+        "<VemraZivoState program=\"\xed\xa0\x80\"/>",
+        // Characters that are no XML name's.
+        "<VemraZivoState><a\xc3\x97" "b/></VemraZivoState>",
+        "<VemraZivoState \xc2\xb7x=\"1\"/>",
+        "<-VemraZivoState/>",
         "",
         "just text",
         deep,
@@ -261,4 +278,25 @@ TEST (State, StoredNumbersAreReadWithoutOverflow)
         EXPECT_NEAR (processor.rawValues[vemra::param::cutoff]->load(), c.expected, 0.01f);
         EXPECT_EQ (processor.getCurrentProgram(), 11);
     }
+}
+
+TEST (State, ARefusedNameLeavesNoTraceInLaterStates)
+{
+    // JUCE keeps one pool of names for the process and matches them by their characters: a name
+    // read from a loose UTF-8 form came back, bytes and all, in place of the same name read later
+    // from a good state, which then saved in a form that no longer reads.
+    VemraProcessor processor;
+    restore (processor, framedText ("<VemraZivoState program=\"3\"><V\xc0\xb2/></VemraZivoState>"));
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    restore (processor, framedText ("<VemraZivoState program=\"4\"><V2/></VemraZivoState>"));
+    EXPECT_EQ (processor.getCurrentProgram(), 4);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 8);
+    EXPECT_TRUE (text.contains ("<V2/>")) << text;
+
+    VemraProcessor restored;
+    restore (restored, saved);
+    EXPECT_EQ (restored.getCurrentProgram(), 4);
 }
