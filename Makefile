@@ -45,8 +45,15 @@ install: configure
 demo: install
 	BUILD_DIR=$(BUILD_DIR) tools/render/render-demo.sh
 
-# The tests, then both VST3 validators on the bundle just built (tools/ci/validate-bundle).
-test: build
+# The tests, then both VST3 validators on the bundle just built (tools/ci/validate-bundle). A
+# real DAW, only for the tests: headless Ardour reopens a session with the instrument.
+TEST_PACKAGES := ardour python3
+
+.PHONY: test-deps
+test-deps: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(TEST_PACKAGES)"
+
+test: test-deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 	tools/ci/validate-bundle "$(BUILD_DIR)/VemraDuru_artefacts/Release/VST3/Vemra Duru.vst3" "$(BUILD_DIR)/validation"
 

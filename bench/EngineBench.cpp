@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The engine beside the plain reference engine of the tests, in the same run. The engine
 // renders in blocks of 256 ticks, as the processor calls it between MIDI events (one
@@ -35,18 +37,47 @@ namespace
         void prepare()
         {
             engine->params = vemra::presets()[stringsProgram].values;
+            for (const auto& [row, value] : playingRows)
+                engine->params[(std::size_t) row] = value;
             engine->prepare (benchRate);
+            if (mpe)
+                configureMpe();
         }
-        void noteOn (int note) { engine->noteOn (note, 0.8f, 0); }
-        void reset() { engine->reset(); }
+        void noteOn (int note) { engine->noteOn (note, 0.8f, mpe ? 1 + nextChannel++ % 15 : 0); }
+        void reset() { engine->reset(); nextChannel = 0; if (mpe) configureMpe(); }
         bool variedBlocks = false;
         int ticksPerBlock = plainBlockTicks;
+        std::vector<std::pair<int, float>> playingRows;   // rows of the ways of playing, set over the program
+        bool mpe = false;                                 // each note on a member channel of its own
+        int nextChannel = 0;
+
+        void configureMpe()
+        {
+            engine->controller (0, 101, 0);
+            engine->controller (0, 100, 6);
+            engine->controller (0, 6, 15);
+        }
+
+        // Every member channel's bend, pressure and slide move before each block, as under the
+        // fingers on an MPE controller.
+        void expressionMoves (std::size_t block)
+        {
+            for (int ch = 1; ch <= vemra::numVoices; ++ch)
+            {
+                const float x = (float) ((block * 7 + (std::size_t) ch * 13) % 100) / 100.0f;
+                engine->setBend (ch, x - 0.5f);
+                engine->channelPressure (ch, x);
+                engine->controller (ch, 74, (int) (127.0f * x));
+            }
+        }
 
         void second()
         {
             std::size_t next = 0;
             for (int done = 0; done < ticksPerSecond;)
             {
+                if (mpe)
+                    expressionMoves (next);
                 const int block = variedBlocks ? variedBlockTicks[next++ % variedBlockTicks.size()] : ticksPerBlock;
                 const int n = std::min (block, ticksPerSecond - done);
                 done += n;
@@ -196,6 +227,24 @@ namespace
         heldNotes (state, e, vemra::numVoices);
     }
     void engineOneVoice (benchmark::State& state) { heldNotes<Optimised> (state, 1); }
+
+    // One held note on all eight voices in Unison, gliding in from the note before.
+    void engineUnison (benchmark::State& state)
+    {
+        Optimised e;
+        e.playingRows = { { vemra::param::voiceMode, (float) vemra::voiceMode::unison }, { vemra::param::unisonDetune, 25.0f } };
+        heldNotes (state, e, 1);
+    }
+
+    // Eight notes on eight MPE member channels, each bending, pressing and sliding at every
+    // block, with pressure and slide routed to the cutoff and the vibrato.
+    void engineMpeEightNotes (benchmark::State& state)
+    {
+        Optimised e;
+        e.mpe = true;
+        e.playingRows = { { vemra::param::pressureCutoff, 1.5f }, { vemra::param::pressureVibrato, 0.4f }, { vemra::param::slideCutoff, 1.0f } };
+        heldNotes (state, e, vemra::numVoices);
+    }
     void referenceOneVoice (benchmark::State& state) { heldNotes<Plain> (state, 1); }
     void engineEightVoicesFromNoteOn (benchmark::State& state) { fromNoteOn<Optimised> (state); }
     void referenceEightVoicesFromNoteOn (benchmark::State& state) { fromNoteOn<Plain> (state); }
@@ -207,6 +256,8 @@ BENCHMARK (engineEightVoices)->Unit (benchmark::kMillisecond);
 BENCHMARK (referenceEightVoices)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineEightVoicesVariedBlocks)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineOneVoice)->Unit (benchmark::kMillisecond);
+BENCHMARK (engineUnison)->Unit (benchmark::kMillisecond);
+BENCHMARK (engineMpeEightNotes)->Unit (benchmark::kMillisecond);
 BENCHMARK (referenceOneVoice)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineEightVoicesFromNoteOn)->Unit (benchmark::kMillisecond);
 BENCHMARK (referenceEightVoicesFromNoteOn)->Unit (benchmark::kMillisecond);

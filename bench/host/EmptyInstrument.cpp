@@ -1,4 +1,4 @@
-// An instrument that does nothing: 24 automatable parameters, MIDI in, a stereo output that
+// An instrument that does nothing: 35 automatable parameters, MIDI in, a stereo output that
 // stays silent. Hosted beside the real instrument, it shows what the VST3 wrapper and the host
 // cost on their own. Audio thread: clears the buffer, no allocation.
 
@@ -6,7 +6,7 @@
 
 namespace
 {
-    constexpr int numParameters = 24;
+    constexpr int numParameters = 35;
 }
 
 class EmptyInstrument : public juce::AudioProcessor

@@ -77,6 +77,19 @@ namespace
                 midi.addEvent (juce::MidiMessage::noteOn (1, wideChord[(size_t) i], (juce::uint8) 102), 0);
         }
 
+        // The chord on eight MPE member channels (2 to 9), after the configuration message that
+        // makes channels 2 to 16 the lower zone; from then on every block bends, presses and
+        // slides each note, as fingers on an MPE controller do.
+        void mpeNoteOns()
+        {
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 101, 0), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 100, 6), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 6, 15), 0);
+            for (int i = 0; i < (int) wideChord.size(); ++i)
+                midi.addEvent (juce::MidiMessage::noteOn (2 + i, wideChord[(size_t) i], (juce::uint8) 102), 0);
+            expressive = true;
+        }
+
         // Releases the chord and plays on until the output is silent (a second at most). All
         // sound off alone is not enough: synthv1 ignores the message, so without the note-offs its
         // old chord would still be sounding when the new one starts.
@@ -110,6 +123,8 @@ namespace
         {
             for (int b = 0; b < blocks; ++b)
             {
+                if (expressive)
+                    expressionMoves (b);
                 buffer.clear();
                 instance.processBlock (buffer, midi);
                 midi.clear();
@@ -122,6 +137,18 @@ namespace
         double secondsPerIteration() const { return blocksPerIteration * blockSize / sampleRate; }
 
     private:
+        void expressionMoves (int block)
+        {
+            for (int i = 0; i < (int) wideChord.size(); ++i)
+            {
+                const int x = (block * 7 + i * 13) % 100;
+                midi.addEvent (juce::MidiMessage::pitchWheel (2 + i, 8192 + (x - 50) * 80), 0);
+                midi.addEvent (juce::MidiMessage::channelPressureChange (2 + i, x), 0);
+                midi.addEvent (juce::MidiMessage::controllerEvent (2 + i, 74, x), 0);
+            }
+        }
+
+        bool expressive = false;
         juce::AudioPluginInstance& instance;
         const int blockSize;
         const int blocksPerIteration;
@@ -147,6 +174,29 @@ namespace
 
     // The first second after the note-ons, through the attack and into the decay, from silence.
     // The voices are silenced outside the measured time.
+    // One held note in Unison, on all eight voices; the instance goes back to Poly afterwards.
+    // The empty instrument has no such parameters and plays its note as it plays any.
+    void unison (benchmark::State& state, juce::AudioPluginInstance& instance, int blockSize)
+    {
+        render::Settings settings;
+        settings.values = { { "voiceMode", "3" }, { "unisonDetune", "25" } };
+        render::applySettings (instance, settings);
+        heldNotes (state, instance, blockSize, 1);
+        settings.values = { { "voiceMode", "0" } };
+        render::applySettings (instance, settings);
+    }
+
+    // Eight MPE notes, each bending, pressing and sliding at every block.
+    void mpeEightNotes (benchmark::State& state, juce::AudioPluginInstance& instance, int blockSize)
+    {
+        Session session (instance, blockSize);
+        session.mpeNoteOns();
+        session.play (samplesOfWarmUp / blockSize);
+        for (auto _ : state)
+            session.playIteration();
+        reportRealtime (state, session);
+    }
+
     void eightVoicesFromNoteOn (benchmark::State& state, juce::AudioPluginInstance& instance, int blockSize)
     {
         Session session (instance, blockSize);
@@ -326,6 +376,8 @@ int main (int argc, char** argv)
         { "hostEightVoices", [] (benchmark::State& s, juce::AudioPluginInstance& i, int block) { heldNotes (s, i, block, 8); } },
         { "hostOneVoice", [] (benchmark::State& s, juce::AudioPluginInstance& i, int block) { heldNotes (s, i, block, 1); } },
         { "hostEightVoicesFromNoteOn", eightVoicesFromNoteOn },
+        { "hostUnison", unison },
+        { "hostMpeEightNotes", mpeEightNotes },
         { "hostWithoutNotes", withoutNotes },
     };
 

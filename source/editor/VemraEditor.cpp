@@ -83,6 +83,11 @@ VemraEditor::VemraEditor (VemraProcessor& p)
     };
     addAndMakeVisible (keyboard);
     addChildComponent (tunePage);
+    addChildComponent (playPage);
+    addAndMakeVisible (playButton);
+    playButton.onClick = [this] { showPage (false, ! showPlayPage); };
+    playPage.onMarkChanged = [this] (const juce::String& mark) { playButton.setButtonText (mark.isEmpty() ? "Play" : "Play: " + mark); };
+    playPage.onMarkChanged (PlayPage::statusMark (processor));
     addMouseListener (&hoverWatch, true);
     processor.onLearnOutcome = [this] (const vemra::MidiLearn::Outcome& outcome)
     {
@@ -213,13 +218,17 @@ void VemraEditor::setUpProgramControls()
     previousButton.onClick = [this] { stepProgram (-1); };
     nextButton.onClick = [this] { stepProgram (1); };
     panicButton.onClick = [this] { processor.panicRequested.exchange (true); };
-    tuneMidiButton.onClick = [this]
-    {
-        showTunePage = ! showTunePage;
-        tunePage.refresh();
-        resized();
-        repaint();
-    };
+    tuneMidiButton.onClick = [this] { showPage (! showTunePage, false); };
+}
+
+// One page at most over the bottom row of knobs: the Tune / MIDI page or the Play page.
+void VemraEditor::showPage (bool tune, bool play)
+{
+    showTunePage = tune;
+    showPlayPage = play && ! tune;
+    tunePage.refresh();
+    resized();
+    repaint();
 }
 
 void VemraEditor::setUpColours()
@@ -381,6 +390,9 @@ void VemraEditor::resized()
 
     tunePage.setVisible (showTunePage);
     tunePage.setBounds (scaled (18, 452, 964, 146, s));
+    playPage.setVisible (showPlayPage);
+    playPage.setBounds (scaled (18, 452, 964, 146, s));
+    playButton.setBounds (scaled (560, 611, 250, 24, s));
 
     keyboard.setVisible (! showTunePage);
     keyboard.setBounds (scaled (18, 640, 964, 48, s));

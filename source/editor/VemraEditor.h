@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlayPage.h"
 #include "TunePage.h"
 #include "PresetStrip.h"
 #include "VemraKeyboard.h"
@@ -65,6 +66,7 @@ private:
     void setUpSliders();
     void setUpSelectors();
     void setUpProgramControls();
+    void showPage (bool tune, bool play);
     void setUpColours();
     void showSelectorsAndProgram();
     void focus (int parameter);
@@ -106,6 +108,9 @@ private:
     } hoverWatch { *this };
 
     TunePage tunePage { processor };
+    PlayPage playPage { processor };
+    juce::TextButton playButton { "Play" };   // names what is set beside plain Poly: the panel's mark
+    bool showPlayPage = false;
     juce::String learnMessage;      // shown in the read-out instead of the control's value
 
     bool showTunePage = false;

@@ -6,15 +6,9 @@ namespace vemra
 {
 namespace
 {
-    // MIDI controller numbers the engine understands; all others are ignored.
-    constexpr int modulationWheel = 1;
-    constexpr int sustainPedalNumber = 64;
-    constexpr int allSoundOffNumber = 120;
-    constexpr int resetAllControllers = 121;
-    constexpr int allNotesOff = 123;
-
     constexpr int pedalDownFrom = 64;   // values 64 to 127 hold the pedal down
     constexpr int maxControllerValue = 127;
+    constexpr int slideCentre = 64;     // slide rests here: no change to the sound
 } // namespace
 
 void Engine::controller (int channel, int number, int value)
@@ -22,41 +16,64 @@ void Engine::controller (int channel, int number, int value)
     if (channel < 0 || channel >= numChannels)
         return;
     const auto ch = (std::size_t) channel;
+    value = std::clamp (value, 0, maxControllerValue);
+    followPlayingRows();
 
     switch (number)
     {
-        case modulationWheel:
-            modWheel[ch] = (float) std::clamp (value, 0, maxControllerValue) / (float) maxControllerValue;
+        case controller::modulationWheel:
+            modWheel[ch] = (float) value / (float) maxControllerValue;
             break;
 
-        case sustainPedalNumber:
+        case controller::sustainPedal:
             sustainPedal[ch] = value >= pedalDownFrom;
             if (! sustainPedal[ch])
                 releaseUnheldVoices (channel);
             break;
 
-        case allSoundOffNumber:
+        case controller::slide:
+            slide[ch] = std::max ((float) (value - slideCentre) / (float) (maxControllerValue - slideCentre), -1.0f);
+            break;
+
+        case controller::rpn:
+            rpn[ch] = value * 128 + rpn[ch] % 128;
+            break;
+
+        case controller::rpnFine:
+            rpn[ch] = rpn[ch] / 128 * 128 + value;
+            break;
+
+        case controller::nrpn:
+        case controller::nrpnFine:
+            rpn[ch] = controller::rpnNull;   // data entry now belongs to an NRPN, which we ignore
+            break;
+
+        case controller::dataEntry:
+            dataEntry (channel, value);
+            break;
+
+        case controller::allSoundOff:
             for (auto& voice : voices)
                 if (voice.channel == channel)
                     voice.reset();
+            heldKeys.releaseChannel (channel);
             break;
 
-        case resetAllControllers:
+        case controller::resetAllControllers:
             sustainPedal[ch] = false;
             modWheel[ch] = 0.0f;
             bend[ch] = 0.0f;
+            pressure[ch] = 0.0f;
+            slide[ch] = 0.0f;
+            rpn[ch] = controller::rpnNull;
             releaseUnheldVoices (channel);
             break;
 
-        case allNotesOff:
+        case controller::allNotesOff:
             for (auto& voice : voices)
-            {
-                if (voice.channel != channel)
-                    continue;
-                voice.gate = false;
-                if (! sustainPedal[ch])
-                    voice.env.startRelease (params[param::release], sampleRate);
-            }
+                if (voice.channel == channel && voice.gate)
+                    releaseVoice (voice);
+            heldKeys.releaseChannel (channel);
             break;
 
         default:
@@ -64,11 +81,12 @@ void Engine::controller (int channel, int number, int value)
     }
 }
 
-// Voices of the channel whose keys are up and which only the pedal kept sounding.
+// Voices whose keys are up and which only a pedal kept sounding: the channel's own, and in
+// MPE, for a zone's master channel, every voice of the zone.
 void Engine::releaseUnheldVoices (int channel)
 {
     for (auto& voice : voices)
-        if (voice.channel == channel && ! voice.gate)
+        if ((voice.channel == channel || zoneMaster (voice.channel) == channel) && ! voice.gate && ! pedalHolds (voice.channel))
             voice.env.startRelease (params[param::release], sampleRate);
 }
 

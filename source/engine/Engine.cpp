@@ -42,6 +42,12 @@ void Engine::reset()
     sustainPedal.fill (false);
     bend.fill (0.0f);
     modWheel.fill (0.0f);
+    pressure.fill (0.0f);
+    slide.fill (0.0f);
+    rpn.fill (controller::rpnNull);
+    heldKeys.clear();
+    soundingKey = {};
+    lastPlayedPitch = std::numeric_limits<double>::quiet_NaN();
     decimator.reset();
     chorus.reset();
     noteCounter = 0;
@@ -51,19 +57,20 @@ void Engine::reset()
 VEMRA_INLINE void Engine::smoothParameters()
 {
     // All rows glide in one straight loop, then the stepped ones are put in place.
-    for (std::size_t row = 0; row < numParams; ++row)
+    for (std::size_t row = 0; row < numSoundParams; ++row)
         smoothed[row] = smoothed[row] + (params[row] - smoothed[row]) * smoothing;
     for (const std::size_t row : steppedRows)
         smoothed[row] = params[row];
 }
 
-// Whether smoothing would change no row any more. In single precision a glide can stop
-// short of its target and stay there; what counts is that it no longer moves.
+// Whether smoothing would change no row any more (the playing rows take their values as they
+// come and never glide). In single precision a glide can stop short of its target and stay
+// there; what counts is that it no longer moves.
 bool Engine::parametersSettled() const
 {
     // A stepped row is settled when it equals its target; then its glide, too, is still.
     bool moving = false;
-    for (std::size_t row = 0; row < numParams; ++row)
+    for (std::size_t row = 0; row < numSoundParams; ++row)
         moving |= smoothed[row] + (params[row] - smoothed[row]) * smoothing != smoothed[row];
     for (const std::size_t row : steppedRows)
         moving |= params[row] != smoothed[row];
@@ -109,6 +116,7 @@ StereoSample Engine::tick()
 
 void Engine::render (float* left, float* right, int count)
 {
+    followPlayingRows();
     for (int i = 0; i < count;)
     {
         if (skipSilence && isSilent())
@@ -129,6 +137,9 @@ int Engine::gatherVoices()
     // A sustaining envelope stays where it is for the whole run: only a note-off, between runs,
     // moves it on.
     allSustained = true;
+    lanesGlide = lanesScaled = false;
+    lanesExpressive = mpe || params[param::pressureCutoff] != 0.0f || params[param::pressureVibrato] != 0.0f
+                      || params[param::slideCutoff] != 0.0f || playedMode == voiceMode::unison;
     int count = 0;
     for (int i = 0; i < numVoices; ++i)
     {
@@ -151,6 +162,13 @@ int Engine::gatherVoices()
         laneNotes.bend[j] = bend[(std::size_t) voice.channel];
         laneNotes.modWheel[j] = modWheel[(std::size_t) voice.channel];
         allSustained &= voice.env.stage == Envelope::Sustain && voice.fadeLeft == 0;
+
+        laneNotes.glide[j] = voice.glideOffset;
+        laneNotes.levelScale[j] = voice.levelScale;
+        lanesGlide |= voice.glideStep != 0.0;
+        lanesScaled |= voice.levelScale != 1.0f;
+        if (lanesExpressive || voice.unisonOffset != 0.0)
+            expressionOfLane (voices[(std::size_t) i], j);
     }
 
     // The kernel's last group of lanes may have lanes past the sounding ones. They are computed
@@ -168,9 +186,10 @@ int Engine::gatherVoices()
         for (auto* lane : { &lanes.phase, &lanes.s1, &lanes.s2, &lanes.s3, &lanes.s4, &lanes.keyOctaves })
             (*lane)[j] = (*lane)[0];
         lanes.noise[j] = lanes.noise[0];
-        for (auto* lane : { &laneNotes.note, &laneNotes.velocity, &laneNotes.bend, &laneNotes.modWheel })
+        for (auto* lane : { &laneNotes.note, &laneNotes.velocity, &laneNotes.bend, &laneNotes.modWheel, &laneNotes.levelScale })
             (*lane)[j] = (*lane)[0];
         laneNotes.keyOffset[j] = laneNotes.keyOffset[0];
+        laneNotes.glide[j] = laneNotes.glide[0];
     }
     return count;
 }
@@ -250,6 +269,11 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
         }
     }
 
+    // A glide moves the lanes' pitch at every tick; Unison scales their level. Without either
+    // the inputs are those of the plain voice.
+    if (lanesGlide)
+        moveGlides (count);
+
     // The rest for all lanes, W at a time, each lane as one voice's plain formulas: the pitch
     // and velocity's shares of the cutoff sweep and of the level ("ampVelocity" 0 leaves
     // velocity out of the level; 1 makes the level proportional to it). Groups of one register
@@ -265,10 +289,17 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
         const Floats velocity = floats (laneNotes.velocity);
         Doubles keyOffset;
         std::memcpy (&keyOffset, laneNotes.keyOffset.data() + j, sizeof keyOffset);
+        if (lanesGlide)
+        {
+            Doubles glide;
+            std::memcpy (&glide, laneNotes.glide.data() + j, sizeof glide);
+            keyOffset = keyOffset + glide;
+        }
         store (lanes.steadySemitones[t], steadySemitones<W> (pitch, floats (laneNotes.note), keyOffset, floats (laneNotes.bend)));
         store (lanes.vibratoDepth[t], vibratoDepth<W> (pitch, floats (laneNotes.modWheel)));
         store (lanes.velocityShare[t], filterVelocity * __builtin_convertvector (velocity, Doubles) + 1.0 - filterVelocity);
-        store (lanes.velocityFactor[t], ampVelocity * velocity + (1.0f - ampVelocity));
+        const Floats velocityFactor = ampVelocity * velocity + (1.0f - ampVelocity);
+        store (lanes.velocityFactor[t], lanesScaled ? velocityFactor * floats (laneNotes.levelScale) : velocityFactor);
     }
 
     VoiceTickShared& shared = tickShared[t];

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Chorus.h"
+#include "Controllers.h"
 #include "Cutoff.h"
 #include "Decimator.h"
 #include "EngineConstants.h"
 #include "KeyTuning.h"
+#include "NoteStack.h"
 #include "ParamSpecs.h"
 #include "Phase.h"
 #include "Pitch.h"
@@ -29,7 +31,8 @@ struct StereoSample
 // The whole sound generator: eight voices (six oscillators, ladder filter, envelope) at four
 // steps per tick, summed into overdrive, decimator, chorus, main level and limiter, one
 // stereo sample per tick. Runs on the audio thread only and allocates only in prepare().
-// The processor writes params (at every block) and bend (on pitch-wheel messages) directly.
+// The processor gives it the parameters through setParams and the MIDI messages through the
+// calls below; tests may also write the public state directly.
 class Engine
 {
 public:
@@ -56,9 +59,38 @@ public:
     // The processor has written params already. May allocate (the chorus line).
     void prepare (double hostRate);
 
+    // Every row's value in the row's units (cleanValue): the sound rows are where the stages
+    // glide to, the playing rows take effect at the next event or run.
+    void setParams (const std::array<float, numParams>& values) { params = values; }
+    void setParam (std::size_t row, float value) { params[row] = value; }
+    // The stages take the values at once instead of gliding to them (a restored state).
+    void jumpToParams() { smoothed = params; }
+
+    // Channels 0 to 15; velocity 0 to 1 (0 is a note-off).
     void noteOn (int note, float velocity, int channel);
     void noteOff (int note, int channel);
     void controller (int channel, int number, int value);
+    void setBend (int channel, float position);                 // the wheel, -1 to 1
+    void channelPressure (int channel, float pressure);         // 0 to 1
+    void keyPressure (int note, int channel, float pressure);   // 0 to 1, for that key only
+
+    // MPE's zones: the lower zone's master is channel 0 and its members 1 to lowerMembers, the
+    // upper zone's master channel 15 and its members 14 down to 15 - upperMembers. 0 members
+    // is no zone. A configuration message sets them and turns MPE on.
+    struct MpeZones
+    {
+        int lowerMembers = 0;
+        int upperMembers = 0;
+        bool operator== (const MpeZones&) const = default;
+    };
+    MpeZones mpeZones() const { return zones; }
+    void setMpeZones (MpeZones z);
+    bool mpeOn() const { return mpe; }
+    bool isMemberChannel (int channel) const { return zoneMaster (channel) >= 0; }
+    float noteBendRange() const { return memberBendRange; }   // semitones of a member channel's full bend
+    // Counts the changes MIDI messages made to MPE, its zones and the member bend range, so that
+    // the processor can show them in the parameters.
+    std::uint32_t playingChanges() const { return playingChangeCount; }
 
     // The keys' pitches from now on (notes already sounding keep theirs); null for 12-tone
     // equal temperament. Copies the table: no allocation.
@@ -116,9 +148,47 @@ private:
     double mainGain (float volumeDb);
     int voiceForNewNote() const;
     void releaseUnheldVoices (int channel);
+    bool pedalHolds (int channel) const;
+    void releaseVoice (Voice& voice);
+
+    // Ways of playing (VoiceModes.cpp).
+    void followPlayingRows();
+    void playPoly (int note, float velocity, int channel);
+    void releasePoly (int note, int channel);
+    void pressOneVoiceKey (const NoteStack::Key& key);
+    void releaseOneVoiceKey (int note, int channel);
+    void soundOneVoiceKey (const NoteStack::Key& key, bool othersHeld);
+    void startVoice (Voice& voice, const NoteStack::Key& key);
+    void startGlide (Voice& voice, double fromPitch, bool othersHeld);
+    bool anyKeyDown() const;
+    float shapedVelocity (float velocity) const;
+
+    // MPE and the expression of each voice (Expression.cpp).
+    int zoneMaster (int channel) const;   // a member channel's master channel, else -1
+    void dataEntry (int channel, int value);
+    void configureZone (int masterChannel, int members);
+    void expressionOfLane (Voice& voice, std::size_t lane);
+    void moveGlides (int count);
 
     simd::Path path = pathFromEnvironment();
     std::uint64_t skipped = 0;
+
+    // The one-voice modes' held keys and the key their voices play.
+    NoteStack heldKeys;
+    NoteStack::Key soundingKey;
+    int playedMode = 0;                  // the voice mode the held notes were played in
+    double lastPlayedPitch = std::numeric_limits<double>::quiet_NaN();   // Poly glides from it
+
+    std::array<float, numChannels> pressure {};
+    std::array<float, numChannels> slide {};
+    // The registered parameter each channel's data entry sets; none until one is chosen.
+    std::array<int, numChannels> rpn = [] { std::array<int, numChannels> a {}; a.fill (controller::rpnNull); return a; }();
+    bool mpe = false;
+    MpeZones zones;
+    float memberBendRange = specs[param::mpeBendRange].defaultValue;
+    float followedMpe = specs[param::mpe].defaultValue;                 // the rows' values last followed
+    float followedBendRange = specs[param::mpeBendRange].defaultValue;
+    std::uint32_t playingChangeCount = 0;
 
     // The lanes of the sounding voices and what each tick of a run shares: members, so that
     // nothing is set up per run.
@@ -135,7 +205,12 @@ private:
         alignas (32) std::array<float, numVoices> bend {};
         alignas (32) std::array<float, numVoices> modWheel {};
         alignas (64) std::array<double, numVoices> keyOffset {};
+        alignas (64) std::array<double, numVoices> glide {};
+        alignas (32) std::array<float, numVoices> levelScale {};
     } laneNotes;
+    bool lanesGlide = false;     // some lane's pitch still glides: the run moves it at every tick
+    bool lanesScaled = false;    // some lane's level is shared among unison voices
+    bool lanesExpressive = false;   // a way of playing adds to the lanes' pitch, cutoff or vibrato
     KeyTuning tuning;
     bool tuned = false;
     std::array<VoiceTickShared, chunkTicks> tickShared {};

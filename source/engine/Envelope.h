@@ -29,6 +29,15 @@ public:
         stage = Attack;
     }
 
+    // Mono's new note on a sounding voice: the attack rises from the level reached, so the
+    // restart never jumps.
+    void retrigger()
+    {
+        progress = 0.0;
+        from = (double) level;
+        stage = Attack;
+    }
+
     // Releasing from any sounding stage falls from the level reached; an envelope that is
     // already releasing keeps its speed, so repeated note-offs or pedal-ups change nothing.
     void startRelease (float releaseMs, double sampleRate)

@@ -34,14 +34,25 @@ void Engine::noteOn (int note, float velocity, int channel)
     if (tuned && ! tuning.mapped[(std::size_t) note])
         return;
 
-    Voice& voice = voices[(std::size_t) voiceForNewNote()];
+    followPlayingRows();
+    const float shaped = shapedVelocity (std::min (velocity, 1.0f));
+    if (playedMode == voiceMode::poly)
+        playPoly (note, shaped, channel);
+    else
+        pressOneVoiceKey ({ note, channel, shaped });
+}
+
+// A voice sounding a note from the start: a voice it takes over fades its last output out.
+void Engine::startVoice (Voice& voice, const NoteStack::Key& key)
+{
     const double previousOut = voice.lastOut;
+    const int note = key.note;
 
     voice.reset();
     voice.note = note;
     voice.keyOffset = tuned ? tuning.semitones[(std::size_t) note] - note : 0.0;
-    voice.channel = channel;
-    voice.velocity = std::min (velocity, 1.0f);
+    voice.channel = key.channel;
+    voice.velocity = key.velocity;
     voice.gate = true;
     voice.serial = ++noteCounter;
     voice.noiseState = (std::uint32_t) voice.serial * noiseSeedSerialFactor + (std::uint32_t) note + noiseSeedOffset;
@@ -82,14 +93,33 @@ void Engine::noteOff (int note, int channel)
 {
     if (! isChannel (channel))
         return;
+    followPlayingRows();
+    if (playedMode == voiceMode::poly)
+        releasePoly (note, channel);
+    else
+        releaseOneVoiceKey (note, channel);
+}
+
+void Engine::releasePoly (int note, int channel)
+{
     for (auto& voice : voices)
-    {
-        if (voice.note != note || voice.channel != channel || ! voice.gate)
-            continue;
-        voice.gate = false;
-        if (! sustainPedal[(std::size_t) channel])
-            voice.env.startRelease (params[param::release], sampleRate);
-    }
+        if (voice.note == note && voice.channel == channel && voice.gate)
+            releaseVoice (voice);
+}
+
+// The key is up: the voice releases unless a pedal holds it (its channel's, or in MPE its
+// zone master's).
+void Engine::releaseVoice (Voice& voice)
+{
+    voice.gate = false;
+    if (! pedalHolds (voice.channel))
+        voice.env.startRelease (params[param::release], sampleRate);
+}
+
+bool Engine::pedalHolds (int channel) const
+{
+    const int master = zoneMaster (channel);
+    return sustainPedal[(std::size_t) channel] || (master >= 0 && sustainPedal[(std::size_t) master]);
 }
 
 } // namespace vemra

@@ -20,9 +20,23 @@ struct ParamSpec
     float skewCentre;      // value at the middle of the normalised range; 0 means linear
     const char* label;     // unit
     bool exposed;          // a host parameter with an editor control
+    const char* const* choices = nullptr;   // a row of named steps: one name per step, from the minimum, then null
 };
 
-constexpr std::size_t numParams = 26;
+// The names of the rows that pick one of a few ways of playing.
+inline constexpr const char* voiceModeNames[] { "Poly", "Mono", "Legato", "Unison", nullptr };
+inline constexpr const char* notePriorityNames[] { "Last", "Lowest", "Highest", nullptr };
+inline constexpr const char* glideModeNames[] { "Every note", "Legato only", nullptr };
+inline constexpr const char* offOnNames[] { "Off", "On", nullptr };
+namespace voiceMode { enum : int { poly, mono, legato, unison }; }
+namespace glideMode { enum : int { everyNote, legatoOnly }; }
+
+constexpr std::size_t numParams = 37;
+
+// The rows of the sound itself, which the factory programs carry and the stages glide
+// between; the rows after them say how the instrument is played, and a program leaves them
+// at their defaults.
+constexpr std::size_t numSoundParams = 26;
 
 // "wave" and "effect" are carried so that the preset records keep their shape, but no
 // stage reads them and the host never sees them.
@@ -53,6 +67,17 @@ constexpr std::array<ParamSpec, numParams> specs {{
     { "keyFollow",      "Filter Key Follow",      0.0f,    3.0f,     1.0f,   3.0f,         0.0f,    "",   true },
     { "tune",           "Master Tune",            -100.0f, 100.0f,   0.1f,   0.0f,         0.0f,    "ct", true },
     { "bend",           "Pitch Bend Range",       0.0f,    24.0f,    1.0f,   12.0f,        0.0f,    "st", true },
+    { "voiceMode",      "Voice Mode",             0.0f,    3.0f,     1.0f,   0.0f,         0.0f,    "",   true, voiceModeNames },
+    { "notePriority",   "Note Priority",          0.0f,    2.0f,     1.0f,   0.0f,         0.0f,    "",   true, notePriorityNames },
+    { "glide",          "Glide Time",             0.0f,    5000.0f,  0.1f,   0.0f,         300.0f,  "ms", true },
+    { "glideMode",      "Glide Mode",             0.0f,    1.0f,     1.0f,   0.0f,         0.0f,    "",   true, glideModeNames },
+    { "unisonDetune",   "Unison Detune",          0.0f,    100.0f,   0.1f,   20.0f,        0.0f,    "ct", true },
+    { "velocityCurve",  "Velocity Curve",         -1.0f,   1.0f,     0.01f,  0.0f,         0.0f,    "",   true },
+    { "pressureCutoff", "Pressure to Cutoff",     -4.0f,   4.0f,     0.01f,  0.0f,         0.0f,    "oct", true },
+    { "pressureVibrato","Pressure to Vibrato",    0.0f,    1.0f,     0.001f, 0.0f,         0.0f,    "",   true },
+    { "slideCutoff",    "Slide to Cutoff",        -4.0f,   4.0f,     0.01f,  0.0f,         0.0f,    "oct", true },
+    { "mpe",            "MPE",                    0.0f,    1.0f,     1.0f,   0.0f,         0.0f,    "",   true, offOnNames },
+    { "mpeBendRange",   "MPE Note Bend Range",    0.0f,    96.0f,    1.0f,   48.0f,        0.0f,    "st", true },
 }};
 
 // Indices of the rows that code addresses directly.
@@ -63,7 +88,9 @@ namespace param
         cutoff, resonance, lfo, rate, envAmount, filterVelocity, volume, ampVelocity,
         attack, decay, sustain, release, octave,
         triangle, saw, square, sub1, sub2, noise,
-        wave, chorus, drive, effect, keyFollow, tune, bend
+        wave, chorus, drive, effect, keyFollow, tune, bend,
+        voiceMode, notePriority, glide, glideMode, unisonDetune, velocityCurve,
+        pressureCutoff, pressureVibrato, slideCutoff, mpe, mpeBendRange
     };
 }
 
@@ -80,7 +107,9 @@ constexpr bool idIs (const char* a, const char* b)
 static_assert (idIs (specs[param::cutoff].id, "cutoff") && idIs (specs[param::octave].id, "octave")
                && idIs (specs[param::wave].id, "wave") && idIs (specs[param::chorus].id, "chorus")
                && idIs (specs[param::effect].id, "effect") && idIs (specs[param::keyFollow].id, "keyFollow")
-               && idIs (specs[param::bend].id, "bend"));
+               && idIs (specs[param::bend].id, "bend") && idIs (specs[param::voiceMode].id, "voiceMode")
+               && idIs (specs[param::mpeBendRange].id, "mpeBendRange"));
+static_assert (param::mpeBendRange + 1 == numParams && param::bend + 1 == numSoundParams);
 static_assert (! specs[param::wave].exposed && ! specs[param::effect].exposed);
 
 constexpr std::array<float, numParams> defaultParams()

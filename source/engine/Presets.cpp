@@ -7,7 +7,13 @@ namespace
     // Columns in row order: cutoff, resonance, lfo, rate, envAmount, filterVelocity, volume,
     // ampVelocity, attack, decay, sustain, release, octave, triangle, saw, square, sub1, sub2,
     // noise, wave, chorus, drive, effect, keyFollow, tune, bend.
-    constexpr std::array<Preset, numPresets> bankRecords {{
+    struct ProgramRow
+    {
+        const char* name;
+        std::array<float, numSoundParams> sound;
+    };
+
+    constexpr std::array<ProgramRow, numPresets> programRows {{
         { "Default Preset",    { 92.197296f, 0.33070865f, 0.0f, 0.02f, 0.76f, 1.0f, 0.0f, 0.0f, 0.0f, 568.0f, 0.0f, 40.299f, 0.0f, 0.0f, 0.0f, 0.28f, 0.32f, 1.0f, 0.0f, 0.0f, 0.0f, 0.36f, 1.0f, 3.0f, 0.0f, 12.0f } },
         { "Soft Duru Strings", { 1500.0f, 0.18f, -0.04f, 0.6f, 0.2f, 0.4f, -9.0f, 0.5f, 700.0f, 1400.0f, 0.8f, 1700.0f, 1.0f, 0.15f, 0.75f, 0.2f, 0.12f, 0.0f, 0.0f, 0.0f, 0.7f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
         { "Square Pluck",      { 500.0f, 0.18f, 0.0f, 4.0f, 0.65f, 0.4f, -9.0f, 0.5f, 2.0f, 420.0f, 0.0f, 160.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.12f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
@@ -21,6 +27,23 @@ namespace
         { "Chorus Pulse",      { 5000.0f, 0.18f, 0.0f, 4.0f, 0.1f, 0.4f, -9.0f, 0.5f, 40.0f, 400.0f, 0.8f, 550.0f, 1.0f, 0.15f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.9f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
         { "Init Duru",         { 16000.0f, 0.0f, 0.0f, 4.0f, 0.0f, 0.0f, -9.0f, 0.0f, 5.0f, 400.0f, 1.0f, 200.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 2.0f } },
     }};
+
+    // A program sets the sound and leaves the way of playing it at the defaults: a factory
+    // program always sounds the same from the same keys.
+    constexpr std::array<Preset, numPresets> withPlayingDefaults()
+    {
+        std::array<Preset, numPresets> bank {};
+        for (std::size_t p = 0; p < numPresets; ++p)
+        {
+            bank[p].name = programRows[p].name;
+            bank[p].values = defaultParams();
+            for (std::size_t row = 0; row < numSoundParams; ++row)
+                bank[p].values[row] = programRows[p].sound[row];
+        }
+        return bank;
+    }
+
+    constexpr std::array<Preset, numPresets> bankRecords = withPlayingDefaults();
 
     constexpr bool equalsDefaults (const Preset& preset)
     {

@@ -1,4 +1,5 @@
 #include "ScalaFiles.h"
+#include "Utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -96,6 +97,13 @@ namespace
         return {};
     }
 
+    // Some editors start a UTF-8 file with a byte-order mark; it is no part of the first line.
+    std::string_view withoutByteOrderMark (std::string_view text)
+    {
+        constexpr std::string_view mark = "\xEF\xBB\xBF";
+        return text.substr (0, mark.size()) == mark ? text.substr (mark.size()) : text;
+    }
+
     std::optional<double> wholeNumber (std::string_view word)
     {
         if (word.empty() || word.find_first_not_of ("0123456789") != std::string_view::npos)
@@ -155,6 +163,7 @@ namespace
 Parsed<Scale> parseScale (std::string_view text, std::string_view file)
 {
     Parsed<Scale> result;
+    text = withoutByteOrderMark (text);
     if (result.error = notText (text, file); ! result.ok())
         return result;
 
@@ -213,6 +222,7 @@ Parsed<Scale> parseScale (std::string_view text, std::string_view file)
 Parsed<KeyboardMapping> parseKeyboardMapping (std::string_view text, std::string_view file)
 {
     Parsed<KeyboardMapping> result;
+    text = withoutByteOrderMark (text);
     if (result.error = notText (text, file); ! result.ok())
         return result;
 
@@ -313,25 +323,7 @@ Parsed<KeyboardMapping> parseKeyboardMapping (std::string_view text, std::string
 
 std::string asUtf8 (std::string_view bytes)
 {
-    // Well-formed UTF-8: each lead byte announces its continuation bytes, with no overlong
-    // forms, no surrogates and nothing above U+10FFFF.
-    bool valid = true;
-    for (std::size_t i = 0; i < bytes.size() && valid;)
-    {
-        const auto lead = (unsigned char) bytes[i];
-        const int more = lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1 : lead >= 0xe0 && lead < 0xf0 ? 2 : lead >= 0xf0 && lead < 0xf5 ? 3 : -1;
-        valid = more >= 0 && i + (std::size_t) more < bytes.size();
-        for (int k = 1; valid && k <= more; ++k)
-            valid = ((unsigned char) bytes[i + (std::size_t) k] & 0xc0) == 0x80;
-        if (valid && more >= 2)
-        {
-            const auto second = (unsigned char) bytes[i + 1];
-            valid = ! (lead == 0xe0 && second < 0xa0) && ! (lead == 0xed && second >= 0xa0)
-                    && ! (lead == 0xf0 && second < 0x90) && ! (lead == 0xf4 && second >= 0x90);
-        }
-        i += (std::size_t) more + 1;
-    }
-    if (valid)
+    if (isStrictUtf8 (bytes))
         return std::string (bytes);
 
     std::string text;

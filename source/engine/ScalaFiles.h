@@ -19,8 +19,9 @@ namespace vemra
 // then one scale degree per key of the map from the middle key up, 'x' for an unmapped key;
 // entries left out at the end are unmapped. A map size of 0 maps one degree per key.
 //
-// Both readers refuse a file that is not what they expect with a message that names the file
-// and the line, so that a musician can find the fault.
+// Both readers pass over a UTF-8 byte-order mark at the start of the file, and refuse a file
+// that is not what they expect with a message that names the file and the line, so that a
+// musician can find the fault.
 
 struct Scale
 {

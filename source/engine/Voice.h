@@ -27,6 +27,21 @@ struct Voice
     double fadeFrom = 0.0;           // the previous note's last output, faded out over 4 ms
     std::int32_t fadeLeft = 0;       // ticks left of that fade
 
+    // How it is played, on top of its key: all 0 unless a way of playing asks for them.
+    double glideOffset = 0.0;        // semitones the pitch still lies from the key's, moving to 0
+    double glideStep = 0.0;          // semitones per tick of that move
+    double unisonOffset = 0.0;       // semitones of this voice's place in the unison spread
+    float levelScale = 1.0f;         // Unison shares the level among its voices
+    float keyPressure = 0.0f;        // polyphonic key pressure, 0 to 1
+    // What its channel's pressure, slide and note bend were while the key was down: a note
+    // released keeps them, so that the next note's expression on the channel leaves it alone.
+    float pressure = 0.0f;
+    float slide = 0.0f;              // -1 to 1, 0 at controller value 64
+    float noteBend = 0.0f;           // an MPE member channel's bend position, -1 to 1
+
+    // The pitch it sounds in semitones, without bend and vibrato (69 is 440 Hz).
+    double glidingPitch() const { return note + keyOffset + glideOffset; }
+
     // Active: the envelope runs and the voice plays its note. A voice whose envelope has ended
     // is free for a new note, but still sounds while the fade of the note it took over runs
     // out: the fade never stops short, whatever the new note's envelope does.

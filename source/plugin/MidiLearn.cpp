@@ -1,5 +1,7 @@
 #include "MidiLearn.h"
 
+#include "Controllers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,17 +27,7 @@ MidiLearn::MidiLearn()
 
 bool MidiLearn::isFixed (int controller)
 {
-    switch (controller)
-    {
-        case 0: case 32:                          // bank select
-        case 1:                                   // modulation wheel
-        case 6: case 38:                          // data entry
-        case 64:                                  // sustain pedal
-        case 96: case 97: case 98: case 99: case 100: case 101:   // data increment and decrement, NRPN, RPN
-            return true;
-        default:
-            return controller >= 120;             // channel-mode messages
-    }
+    return isFixedController (controller);
 }
 
 void MidiLearn::learn (int row)

@@ -24,8 +24,9 @@ public:
 
     MidiLearn();
 
-    // Controllers whose meaning is fixed and which are never mapped: bank select, the
-    // modulation wheel, data entry, the sustain pedal, RPN and NRPN, the channel-mode messages.
+    // Controllers whose meaning is fixed and which are never mapped (fixedControllers,
+    // Controllers.h): bank select, the modulation wheel, data entry, the sustain pedal, slide,
+    // RPN and NRPN, the channel-mode messages.
     static bool isFixed (int controller);
 
     // Message thread.

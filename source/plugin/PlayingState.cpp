@@ -1,5 +1,7 @@
 #include "PlayingState.h"
+#include "AtomicWrite.h"
 #include "StateReader.h"
+#include "UserFile.h"
 
 namespace vemra
 {
@@ -88,19 +90,36 @@ juce::File defaultMappingsFile()
     return config.getChildFile ("vemra-duru").getChildFile ("midi-map.xml");
 }
 
-bool saveDefaultMappings (const MidiLearn& learn)
+juce::String writeDefaultMappings (const MidiLearn& learn)
 {
     const auto file = defaultMappingsFile();
     const auto xml = midiMapTree (learn).createXml();
-    return xml != nullptr && file.getParentDirectory().createDirectory() && file.replaceWithText (xml->toString());
+    if (xml == nullptr)
+        return "cannot write the controller mappings";
+    if (auto made = file.getParentDirectory().createDirectory(); made.failed())
+        return "cannot make the folder " + file.getParentDirectory().getFullPathName() + ": " + made.getErrorMessage();
+    return writeFileAtomically (file, xml->toString().toStdString());
+}
+
+bool saveDefaultMappings (const MidiLearn& learn)
+{
+    return writeDefaultMappings (learn).isEmpty();
 }
 
 void loadDefaultMappings (MidiLearn& learn)
 {
+    // Every instance reads this as it is made, in whatever host: whatever is at the name (a FIFO,
+    // a device, a huge file) must neither hold up nor fill the host. A file that is not there is
+    // the usual case; anything else that cannot be read goes to the log and gives no mappings.
     const auto file = defaultMappingsFile();
-    if (! file.existsAsFile() || file.getSize() > 1024 * 1024)
+    const auto read = readUserFile (file, maxMappingsFileBytes);
+    if (! read.ok())
+    {
+        if (! read.missing)
+            juce::Logger::writeToLog ("Vemra Duru: the default controller mappings are not used: " + read.error);
         return;
-    const auto map = readStateDocument (file.loadFileAsString().toStdString());
+    }
+    const auto map = readStateDocument (withoutByteOrderMark (read.bytes));
     if (map.hasType (midiMapTag))
         readMidiMap (map, learn);
 }

@@ -21,6 +21,14 @@ namespace vemra
     // The mappings new instances start with: $XDG_CONFIG_HOME/vemra-duru/midi-map.xml
     // (~/.config/vemra-duru/ without the variable).
     juce::File defaultMappingsFile();
-    bool saveDefaultMappings (const MidiLearn& learn);   // written atomically
+
+    // Writes the mappings there atomically: an empty string, or what went wrong. A failed write
+    // leaves the file as it was. saveDefaultMappings says only whether it worked.
+    juce::String writeDefaultMappings (const MidiLearn& learn);
+    bool saveDefaultMappings (const MidiLearn& learn);
+
+    // Reads them, if the file is there and is a regular file no larger than this; anything
+    // else gives no mappings, at once.
+    inline constexpr std::size_t maxMappingsFileBytes = 1024 * 1024;
     void loadDefaultMappings (MidiLearn& learn);
 }

@@ -1,5 +1,6 @@
 #include "PresetFile.h"
 #include "StateReader.h"
+#include "UserFile.h"
 
 #include <charconv>
 #include <cmath>
@@ -65,6 +66,7 @@ std::string writePresetText (const PresetSound& sound)
 PresetReadResult readPresetText (std::string_view text)
 {
     PresetReadResult result;
+    text = withoutByteOrderMark (text);
     if (text.find_first_not_of (" \t\r\n") == std::string_view::npos)
     {
         result.error = "the file is empty";

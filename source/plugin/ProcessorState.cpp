@@ -32,6 +32,7 @@ void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
         if (const auto* value = parameterTree.getRawParameterValue (child.getProperty ("id").toString()))
             child.setProperty ("value", value->load(), nullptr);
     vemra::writePlayingState (state, midiLearn, tuning);
+    writeMpeZones (state);
     presetSession.writeState (state);
 
     if (auto xml = state.createXml())
@@ -46,6 +47,7 @@ void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
     presetSession.takeState (state);
 
     vemra::readPlayingState (state, midiLearn, tuning);
+    readMpeZones (state);
 
     // Every stored value of a parameter is turned into a number here, so that no text reaches
     // JUCE's own conversion. A value that is not a number counts as missing, which gives the

@@ -1,4 +1,5 @@
 #include "TuningSlot.h"
+#include "UserFile.h"
 
 namespace vemra
 {
@@ -70,16 +71,14 @@ void TuningSlot::setEqualTemperament()
 
 std::string TuningSlot::readFile (const juce::File& file, std::string& text)
 {
-    const auto name = file.getFileName().toStdString();
-    if (! file.existsAsFile())
-        return name + ": no such file";
-    if ((std::size_t) file.getSize() > maxTuningFileBytes)
-        return name + ": the file is larger than " + std::to_string (maxTuningFileBytes / 1024) + " KiB";
-
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return name + ": the file cannot be read";
-    text = asUtf8 ({ static_cast<const char*> (data.getData()), data.getSize() });
+    const auto read = readUserFile (file, maxTuningFileBytes);
+    if (! read.ok())
+        return read.error.toStdString();
+    // An empty file is no tuning: it would otherwise be taken as none given (for a mapping,
+    // one degree per key), silently.
+    if (read.bytes.empty())
+        return file.getFileName().toStdString() + ": the file is empty";
+    text = asUtf8 (read.bytes);
     return {};
 }
 

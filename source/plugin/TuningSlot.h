@@ -39,8 +39,10 @@ public:
     std::string description() const;
     int noteCount() const;
 
-    // Reads a .scl or .kbm file for load(): the text, or an error naming the file. Refuses a
-    // file too large before reading it; text that is not UTF-8 is taken as Latin-1.
+    // Reads a .scl or .kbm file for load(): the text, or an error naming the file. Refuses
+    // what is not a regular file (a FIFO, a device) without waiting on it, a file larger than
+    // maxTuningFileBytes and an empty one; text that is not UTF-8 is taken as Latin-1. The
+    // render tool reads its --scl and --kbm files here too.
     static std::string readFile (const juce::File& file, std::string& text);
 
     // Any thread: the table to play, or null for 12-tone equal temperament.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vemra
 {
@@ -13,6 +14,7 @@ namespace vemra
     {
         std::string bytes;
         juce::String error;
+        bool missing = false;   // nothing of that name (a link to nothing included)
 
         bool ok() const { return error.isEmpty(); }
     };
@@ -22,6 +24,10 @@ namespace vemra
     // a folder is refused without waiting on it, since opening a FIFO blocks until a writer comes
     // and a device such as /dev/zero never ends. At most `limit` bytes are read: a file that
     // holds more (found by reading one byte past the limit, since a size can change under us)
-    // is refused as too large.
+    // is refused as too large. Each message starts with the file's full path.
     UserFileRead readUserFile (const juce::File& file, std::size_t limit);
+
+    // The text without the UTF-8 byte-order mark some editors put at its start; it is no part
+    // of any of our formats.
+    std::string_view withoutByteOrderMark (std::string_view text);
 }

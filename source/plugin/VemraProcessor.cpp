@@ -15,6 +15,15 @@ namespace
 
     // How often mapped controllers' moves reach the host and the editor.
     constexpr int controllerDeliveryMs = 20;
+
+    bool choosesParameterNumber (const juce::MidiMessageMetadata& m)
+    {
+        if (m.numBytes != 3 || (m.data[0] & 0xf0) != 0xb0)
+            return false;
+        const int number = m.data[1];
+        return number == vemra::controller::rpn || number == vemra::controller::rpnFine
+               || number == vemra::controller::nrpn || number == vemra::controller::nrpnFine;
+    }
 }
 
 VemraProcessor::VemraProcessor()
@@ -54,8 +63,8 @@ bool VemraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void VemraProcessor::snapshotParameters()
 {
     for (std::size_t row = 0; row < vemra::numParams; ++row)
-        engine.params[row] = rawValues[row] != nullptr ? vemra::cleanValue (row, rawValues[row]->load (std::memory_order_relaxed))
-                                                       : vemra::specs[row].defaultValue;
+        engine.setParam (row, rawValues[row] != nullptr ? vemra::cleanValue (row, rawValues[row]->load (std::memory_order_relaxed))
+                                                        : vemra::specs[row].defaultValue);
 }
 
 void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -74,9 +83,10 @@ void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    takeRestoredZones();
     snapshotParameters();
     if (stateRestored.exchange (false))
-        engine.smoothed = engine.params;
+        engine.jumpToParams();
     if (const auto* keys = tuning.keys(); keys != playedTuning)
     {
         engine.setTuning (keys);
@@ -86,22 +96,34 @@ void VemraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     int position = 0;
     float peak = 0.0f;
 
-    for (const auto metadata : midi)
+    for (auto group = midi.begin(); group != midi.end();)
     {
-        const int eventPosition = juce::jlimit (0, numSamples, metadata.samplePosition);
+        const int eventPosition = juce::jlimit (0, numSamples, (*group).samplePosition);
         if (position < eventPosition)
         {
             peak = renderSamples (buffer, position, eventPosition, peak);
             position = eventPosition;
         }
-        // Only channel messages of up to three bytes reach the engine; skipping longer ones
-        // (system exclusive) before a MidiMessage is built keeps the audio thread free of allocation.
-        if (metadata.numBytes <= 3)
-            dispatch (metadata.getMessage());
+        auto groupEnd = group;
+        while (groupEnd != midi.end() && (*groupEnd).samplePosition == (*group).samplePosition)
+            ++groupEnd;
+
+        // Of the messages at one sample, those that choose a registered or non-registered
+        // parameter go first: a VST3 host hands controllers over as parameter changes in the
+        // order of its parameters, which puts data entry (6) before the number (101, 100) it
+        // belongs to. Only channel messages of up to three bytes reach the engine; skipping
+        // longer ones (system exclusive) before a MidiMessage is built keeps the audio thread
+        // free of allocation.
+        for (const bool numbers : { true, false })
+            for (auto event = group; event != groupEnd; ++event)
+                if (const auto metadata = *event; metadata.numBytes <= 3 && choosesParameterNumber (metadata) == numbers)
+                    dispatch (metadata.getMessage());
+        group = groupEnd;
     }
 
     peak = renderSamples (buffer, position, numSamples, peak);
     outputPeak.store (peak);
+    publishPlayingChanges();
     midi.clear();
 }
 
@@ -151,17 +173,21 @@ void VemraProcessor::dispatch (const juce::MidiMessage& message)
     else if (message.isNoteOff (true))
         engine.noteOff (message.getNoteNumber(), channel);
     else if (message.isPitchWheel())
-    {
-        if (channel >= 0 && channel < 16)
-            engine.bend[(std::size_t) channel] = juce::jlimit (-1.0f, 1.0f, (float) (message.getPitchWheelValue() - 8192) / 8192.0f);
-    }
+        engine.setBend (channel, juce::jlimit (-1.0f, 1.0f, (float) (message.getPitchWheelValue() - 8192) / 8192.0f));
+    else if (message.isChannelPressure())
+        engine.channelPressure (channel, (float) message.getChannelPressureValue() / 127.0f);
+    else if (message.isAftertouch())
+        engine.keyPressure (message.getNoteNumber(), channel, (float) message.getAfterTouchValue() / 127.0f);
     else if (message.isController())
     {
-        const int row = midiLearn.controllerArrived (message.getControllerNumber(), message.getControllerValue());
+        // An MPE member channel's slide belongs to its note, whatever controller 74 is mapped to.
+        const int number = message.getControllerNumber();
+        const bool notesOwn = number == vemra::controller::slide && engine.isMemberChannel (channel);
+        const int row = notesOwn ? vemra::MidiLearn::none : midiLearn.controllerArrived (number, message.getControllerValue());
         if (row != vemra::MidiLearn::none)
             moveMappedParameter (row, vemra::MidiLearn::normalised (message.getControllerValue()));
         else
-            engine.controller (channel, message.getControllerNumber(), message.getControllerValue());
+            engine.controller (channel, number, message.getControllerValue());
     }
 }
 

@@ -72,8 +72,17 @@ public:
     // Message thread: told what learning came to (a controller learned or a fixed one refused).
     std::function<void (const vemra::MidiLearn::Outcome&)> onLearnOutcome;
     // Message thread: finishes learning and tells the host and the editor what mapped
-    // controllers moved. Runs from a timer too; tests call it directly.
+    // controllers moved, and what MPE messages set up (MPE on or off, the member bend range).
+    // Runs from a timer too; tests call it directly.
     void deliverControllerMoves();
+    // MPE's zones in the saved state, as a child <Mpe lowerMembers=".." upperMembers=".."/> of
+    // the root (message thread). Reading takes the child out of the tree; a state without one
+    // leaves the zones as they are.
+    void writeMpeZones (juce::ValueTree& root) const;
+    void readMpeZones (juce::ValueTree& root);
+    // The zones the engine plays with (any thread; as of the last block).
+    vemra::Engine::MpeZones playingZones() const;
+
     // The user's presets, the loaded sound's name, the undo history and the compare slots.
     PresetSession presetSession { *this, vemra::PresetLibrary::defaultFolder() };
 
@@ -86,6 +95,16 @@ private:
     // A mapped controller moves its parameter at this sample, as automation would.
     void moveMappedParameter (int row, float normalised);
     void timerCallback() override;
+    // MPE set up by the controller's own messages (a configuration message, a member channel's
+    // bend range) reaches the parameters from the message thread; the zones travel both ways
+    // as one packed word (lower members * 16 + upper members), -1 when none waits.
+    void publishPlayingChanges();
+    void takeRestoredZones();
+    std::uint32_t publishedPlayingChanges = 0;    // audio thread
+    std::atomic<int> playedZones { 0 };           // what the engine plays with
+    std::atomic<int> restoredZones { -1 };        // a restored state's, for the next block
+    std::atomic<bool> playingChanged { false };
+    std::atomic<float> playedMpe { 0.0f }, playedBendRange { 48.0f };
     std::array<juce::RangedAudioParameter*, vemra::numParams> parameters {};
     const vemra::KeyTuning* playedTuning = nullptr;   // audio thread: the table the engine has
 

@@ -234,3 +234,21 @@ TEST (Scala, FileTextIsKeptAsUtf8AndLatin1IsConverted)
     const auto scale = vemra::parseScale (vemra::asUtf8 ("Pythagor\xe4isch\n1\n2/1\n"), "p.scl");
     EXPECT_EQ (scale.value.description, "Pythagor\xc3\xa4isch");
 }
+
+// Some editors start a UTF-8 file with a byte-order mark. It is no part of the first line: a
+// leading comment stays a comment, and a mapping's first number is still a number.
+TEST (Scala, AByteOrderMarkIsPassedOver)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const auto scale = vemra::parseScale (mark + "! fifths.scl\nFifths\n1\n3/2\n", "fifths.scl");
+    ASSERT_TRUE (scale.ok()) << scale.error;
+    EXPECT_EQ (scale.value.description, "Fifths");
+
+    const auto described = vemra::parseScale (mark + "Fifths\n1\n3/2\n", "fifths.scl");
+    EXPECT_EQ (described.value.description, "Fifths");
+
+    const auto map = vemra::parseKeyboardMapping (mark + "1\n0\n127\n60\n60\n440\n1\n0\n", "one.kbm");
+    ASSERT_TRUE (map.ok()) << map.error;
+    EXPECT_EQ (map.value.size, 1);
+    EXPECT_EQ (map.value.degrees, std::vector<int> { 0 });
+}

@@ -60,7 +60,7 @@ TEST (PresetWindow, SavesLoadsAndDeletesAPresetByClicks)
 
     auto instance = hostTest::loadPrepared();
     ASSERT_NE (instance, nullptr);
-    instance->setCurrentProgram (3);
+    ASSERT_TRUE (render::chooseProgram (*instance, 3));
     auto& cutoff = hostTest::parameter (*instance, "Filter Cutoff");
     const float program3Cutoff = cutoff.getValue();
 

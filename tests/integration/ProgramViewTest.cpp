@@ -5,9 +5,11 @@
 #include <thread>
 
 // What the host shows after a program change: JUCE's VST3 host keeps its own copy of every
-// parameter value, and a program change must reach that copy as soon as the plug-in has applied
-// it, not only at the next state restore. The test's thread is the host's message thread; the
-// plug-in runs its own message thread, as it does in a host without an open editor.
+// parameter value, and a program change must reach that copy once the plug-in has applied it,
+// without a block processed or a state restored in between: the plug-in tells the host to read
+// all values again from its message thread, after the host's call has returned. The test's
+// thread is the host's message thread; the plug-in runs its own message thread, as it does in
+// a host without an open editor.
 namespace
 {
     float normalisedProgram (int index) { return (float) index / (float) (vemra::numPresets - 1); }
@@ -51,8 +53,9 @@ TEST (HostProgramView, HostShowsTheProgramsValuesAsSoonAsItIsApplied)
         SCOPED_TRACE (c.how);
         c.select (*instance, c.index);
 
-        // Straight away: no block processed, no state restored in between.
-        EXPECT_EQ (hostTest::shownValues (*instance), hostTest::presetTexts (c.index));
+        // No block processed, no state restored in between: the plug-in's own word, at once.
+        EXPECT_TRUE (hostTest::waitFor ([&] { return hostTest::shownValues (*instance) == hostTest::presetTexts (c.index); }, 10.0))
+            << hostTest::shownValues (*instance).joinIntoString (", ");
         EXPECT_EQ (instance->getCurrentProgram(), c.index);
         EXPECT_EQ (hostTest::savedState (*instance).values, hostTest::presetTexts (c.index));
     }

@@ -127,6 +127,7 @@ TEST (SessionReload, AProgramChosenAgainOnReopeningKeepsTheEditsInEveryOrder)
             order.reopen (host, saved);
             settle (host);
             expectTheEditedSound (host, saved);
+            EXPECT_FALSE (host.calledBackDuringAProgramChange());
             again = save (host);
         }
 

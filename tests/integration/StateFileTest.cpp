@@ -2,7 +2,19 @@
 
 #include <gtest/gtest.h>
 
-// Which plug-in a Turtle state document is a preset of, whichever way its prefixes are written.
+namespace
+{
+    std::string repeated (const std::string& text, int times)
+    {
+        std::string joined;
+        for (int i = 0; i < times; ++i)
+            joined += text;
+        return joined;
+    }
+}
+
+// Which plug-in a Turtle state document is a preset of, whichever way its prefixes are written;
+// none for a document deeper than the LV2 library's recursive reader could take.
 TEST (StateFile, FindsThePresetsPlugInInEverySpellingOfTurtle)
 {
     const juce::String plugin = "https://vemra-instruments.com/plugins/vemra-duru";
@@ -32,6 +44,11 @@ TEST (StateFile, FindsThePresetsPlugInInEverySpellingOfTurtle)
         { "plain text", "not a state", {} },
         { "empty", "", {} },
         { "binary", std::string ("<urn:s> a pset:Preset ;\0 lv2:appliesTo <urn:p> .", 47), {} },
+        { "a chain of a million datatypes", "<urn:s> a pset:Preset ; lv2:appliesTo <urn:p> ; rdfs:label \"a\"" + repeated ("^^\"a\"", 1000000) + " .", {} },
+        { "blank nodes nested 33 deep", "<urn:s> a pset:Preset ; lv2:appliesTo <urn:p> ; rdfs:seeAlso " + repeated ("[ rdfs:seeAlso ", 33)
+                                        + "<urn:x>" + repeated (" ]", 33) + " .", {} },
+        { "blank nodes nested 32 deep", "<urn:s> a pset:Preset ; lv2:appliesTo <urn:p> ; rdfs:seeAlso " + repeated ("[ rdfs:seeAlso ", 32)
+                                        + "<urn:x>" + repeated (" ]", 32) + " .", "urn:p" },
     };
 
     for (const auto& c : cases)

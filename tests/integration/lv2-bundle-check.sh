@@ -70,12 +70,14 @@ inputs="$(grep -F "$rdf_type <http://lv2plug.in/ns/lv2core#InputPort>" "$nt" | a
 # Every automatable parameter under its name, writable by the host, and nothing else.
 parameters="$(grep -cF "$rdf_type <http://lv2plug.in/ns/lv2core#Parameter>" "$nt" || true)"
 writable="$(grep -cF "<http://lv2plug.in/ns/ext/patch#writable>" "$nt" || true)"
-[ "$parameters" = 24 ] || fail "dsp.ttl declares $parameters parameters instead of 24"
-[ "$writable" = 24 ] || fail "dsp.ttl makes $writable parameters writable instead of 24"
+[ "$parameters" = 35 ] || fail "dsp.ttl declares $parameters parameters instead of 35"
+[ "$writable" = 35 ] || fail "dsp.ttl makes $writable parameters writable instead of 35"
 for name in "Filter Cutoff" "Filter Resonance" "LFO Amount" "LFO Rate" "Filter Envelope Amount" \
             "Filter Velocity" "Main Level" "Volume Velocity" "Attack" "Decay" "Sustain" "Release" \
             "Octave" "Triangle Level" "Saw Level" "Square Level" "Sub -1 Level" "Sub -2 Level" \
-            "Noise Level" "Chorus Depth" "Overdrive" "Filter Key Follow" "Master Tune" "Pitch Bend Range"; do
+            "Noise Level" "Chorus Depth" "Overdrive" "Filter Key Follow" "Master Tune" "Pitch Bend Range" \
+            "Voice Mode" "Note Priority" "Glide Time" "Glide Mode" "Unison Detune" "Velocity Curve" \
+            "Pressure to Cutoff" "Pressure to Vibrato" "Slide to Cutoff" "MPE" "MPE Note Bend Range"; do
     grep -qF "<http://www.w3.org/2000/01/rdf-schema#label> \"$name\" ." "$nt" || fail "no parameter labelled \"$name\""
 done
 

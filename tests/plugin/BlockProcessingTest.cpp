@@ -308,9 +308,25 @@ TEST (BlockProcessing, AudioThreadDoesNotAllocate)
             midi.addEvent (juce::MidiMessage::controllerEvent (2, 123, 0), 450);
         if (block == 9)
             prepared.processor.panicRequested = true;
+        // The ways of playing: MPE configured by its message, pressure, slide and member
+        // channels' bends, in every voice mode with glide.
+        if (block == 2)
+        {
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 101, 0), 5);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 100, 6), 5);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 6, 8), 5);
+        }
+        midi.addEvent (juce::MidiMessage::channelPressureChange (2, 10 * block), 120);
+        midi.addEvent (juce::MidiMessage::aftertouchChange (1, 36 + block * 3, 9 * block), 130);
+        midi.addEvent (juce::MidiMessage::controllerEvent (2, 74, 10 * block), 140);
+        midi.addEvent (juce::MidiMessage::pitchWheel (2, 700 * block), 150);
 
         // Program changes happen between blocks, on the message thread.
         prepared.processor.setCurrentProgram (block % 12);
+        testSupport::setValue (prepared.processor, "voiceMode", (float) (block % 4));
+        testSupport::setValue (prepared.processor, "glide", 40.0f);
+        testSupport::setValue (prepared.processor, "pressureCutoff", 1.0f);
+        testSupport::setValue (prepared.processor, "slideCutoff", 1.0f);
 
         testSupport::ScopedAllocationCount count;
         prepared.processor.processBlock (buffer, midi);
@@ -318,4 +334,96 @@ TEST (BlockProcessing, AudioThreadDoesNotAllocate)
     }
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (prepared.processor.outputPeak.load(), 0.0f);
+}
+
+namespace
+{
+    std::vector<Event> rpnEvents (int position, int channel, int number, int value)
+    {
+        return { { position, juce::MidiMessage::controllerEvent (channel, 101, number / 128) },
+                 { position, juce::MidiMessage::controllerEvent (channel, 100, number % 128) },
+                 { position, juce::MidiMessage::controllerEvent (channel, 6, value) } };
+    }
+}
+
+// Channel pressure, polyphonic key pressure and controller 74 reach the notes they are for: with
+// pressure and slide routed to the cutoff, each changes the sound from its sample on, and
+// key pressure for a key not held changes nothing.
+TEST (BlockProcessing, PressureAndSlideReachTheirNotes)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MidiMessage message;
+        bool changes;
+    };
+    const Case cases[] { { "channel pressure", juce::MidiMessage::channelPressureChange (1, 127), true },
+                         { "key pressure on the key", juce::MidiMessage::aftertouchChange (1, 60, 127), true },
+                         { "key pressure on another key", juce::MidiMessage::aftertouchChange (1, 61, 127), false },
+                         { "channel pressure on another channel", juce::MidiMessage::channelPressureChange (2, 127), false },
+                         { "slide", juce::MidiMessage::controllerEvent (1, 74, 127), true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<Render> renders;
+        for (const bool send : { false, true })
+        {
+            Prepared prepared (1);
+            testSupport::setValue (prepared.processor, "pressureCutoff", 2.0f);
+            testSupport::setValue (prepared.processor, "slideCutoff", 2.0f);
+            std::vector<Event> events { { 0, on (60) } };
+            if (send)
+                events.push_back ({ 1000, c.message });
+            renders.push_back (render (prepared.processor, events, 4096, 512));
+        }
+        EXPECT_TRUE (std::equal (renders[0].left.begin(), renders[0].left.begin() + 1000, renders[1].left.begin()));
+        EXPECT_EQ (renders[0].left != renders[1].left, c.changes);
+    }
+}
+
+// The controller's MPE configuration message switches MPE on and sets the zones; RPN 0 on a
+// member channel sets the member bend range. The host sees both in the parameters, and the
+// zones come back with the saved state.
+TEST (BlockProcessing, MpeSetUpByTheControllerReachesTheParametersAndTheState)
+{
+    Prepared source;
+    auto events = rpnEvents (0, 16, 6, 5);   // the upper zone: channels 11 to 15 (engine 10 to 14)
+    for (const auto& e : rpnEvents (10, 12, 0, 24))
+        events.push_back (e);
+    render (source.processor, events, 64, 64);
+    EXPECT_TRUE (source.processor.engine.mpeOn());
+    EXPECT_EQ (source.processor.engine.mpeZones(), (vemra::Engine::MpeZones { 0, 5 }));
+    EXPECT_EQ (source.processor.engine.noteBendRange(), 24.0f);
+
+    source.processor.deliverControllerMoves();
+    EXPECT_EQ (source.processor.parameterTree.getRawParameterValue ("mpe")->load(), 1.0f);
+    EXPECT_EQ (source.processor.parameterTree.getRawParameterValue ("mpeBendRange")->load(), 24.0f);
+
+    juce::MemoryBlock blob;
+    source.processor.getStateInformation (blob);
+    Prepared restored;
+    restored.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    render (restored.processor, {}, 64, 64);
+    EXPECT_TRUE (restored.processor.engine.mpeOn());
+    EXPECT_EQ (restored.processor.engine.mpeZones(), (vemra::Engine::MpeZones { 0, 5 }));
+    EXPECT_EQ (restored.processor.engine.noteBendRange(), 24.0f);
+
+    // A member channel's slide is its note's even where controller 74 is mapped.
+    restored.processor.midiLearn.assign (74, vemra::param::resonance);
+    const float resonance = restored.processor.parameterTree.getRawParameterValue ("resonance")->load();
+    render (restored.processor, { { 0, juce::MidiMessage::controllerEvent (13, 74, 0) } }, 64, 64);
+    EXPECT_EQ (restored.processor.parameterTree.getRawParameterValue ("resonance")->load(), resonance);
+    render (restored.processor, { { 0, juce::MidiMessage::controllerEvent (1, 74, 0) } }, 64, 64);
+    EXPECT_NE (restored.processor.parameterTree.getRawParameterValue ("resonance")->load(), resonance);
+}
+
+// A VST3 host hands the three controllers of a configuration message over in its own order of
+// parameters, data entry first: at one sample, the parameter number is taken before its data.
+TEST (BlockProcessing, DataEntryBeforeItsParameterNumberAtOneSampleStillConfiguresMpe)
+{
+    Prepared prepared;
+    render (prepared.processor, { { 5, juce::MidiMessage::controllerEvent (1, 6, 7) },
+                                  { 5, juce::MidiMessage::controllerEvent (1, 100, 6) },
+                                  { 5, juce::MidiMessage::controllerEvent (1, 101, 0) } }, 64, 64);
+    EXPECT_EQ (prepared.processor.engine.mpeZones(), (vemra::Engine::MpeZones { 7, 0 }));
 }

@@ -13,13 +13,19 @@ TEST (Parameters, TreeHoldsTheExposedRowsInTableOrder)
         if (spec.exposed)
             expectedIds.push_back (spec.id);
 
-    ASSERT_EQ (parameters.size(), 24);
+    ASSERT_EQ (parameters.size(), 35);
     for (int i = 0; i < parameters.size(); ++i)
     {
         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]);
         ASSERT_NE (withId, nullptr);
         EXPECT_EQ (withId->paramID, expectedIds[(size_t) i]);
     }
+
+    // The ways of playing come after the 24 of the sound, so that hosts' indices of those stay.
+    const char* playing[] { "voiceMode", "notePriority", "glide", "glideMode", "unisonDetune", "velocityCurve",
+                            "pressureCutoff", "pressureVibrato", "slideCutoff", "mpe", "mpeBendRange" };
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[24 + i])->paramID, playing[i]);
 
     EXPECT_EQ (processor.parameterTree.getParameter ("wave"), nullptr);
     EXPECT_EQ (processor.parameterTree.getParameter ("effect"), nullptr);

@@ -272,7 +272,7 @@ TEST_F (Session, StateRecordsTheLoadedPresetByAddingOneChild)
         records += child.hasType ("Preset") ? 1 : 0;
     }
     EXPECT_EQ (records, 1);
-    EXPECT_EQ (params, 24);
+    EXPECT_EQ (params, 35);
 
     VemraProcessor reopened;
     juce::MemoryBlock blob;

@@ -3,8 +3,15 @@
 #include "Presets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+
+namespace juce
+{
+    // JUCE's own step of its Linux message loop (juce_events); the tool runs no loop of its own.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace render
 {
@@ -257,6 +264,36 @@ void deliverPendingChanges (juce::AudioPluginInstance& instance)
 
     buffer.clear();
     instance.processBlock (buffer, midi);
+}
+
+bool chooseProgram (juce::AudioPluginInstance& instance, int index)
+{
+    // Told by the host's side of the instance, once it has read the values again.
+    struct Reread : juce::AudioProcessorListener
+    {
+        std::atomic<bool> done { false };
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.parameterInfoChanged || details.programChanged)
+                done = true;
+        }
+    };
+
+    // Only a VST3 instance answers later, and only when the program changes.
+    const bool answersLater = instance.getPluginDescription().pluginFormatName == "VST3"
+                              && instance.getCurrentProgram() != index;
+    Reread reread;
+    instance.addListener (&reread);
+    instance.setCurrentProgram (index);
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (answersLater && ! reread.done && juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+
+    instance.removeListener (&reread);
+    return ! answersLater || reread.done;
 }
 
 } // namespace render

@@ -58,4 +58,10 @@ bool prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockS
 // next processBlock; this runs silent blocks so that they have arrived.
 void deliverPendingChanges (juce::AudioPluginInstance& instance);
 
+// Chooses a program the way a host does and waits until the host shows its values: a VST3
+// instance has the host read all its values again from the plug-in's message thread, after the
+// host's call has returned, and that news reaches the host through its own message loop, which
+// this runs meanwhile (for up to ten seconds on a loaded machine). False if it never came.
+bool chooseProgram (juce::AudioPluginInstance& instance, int index);
+
 } // namespace render

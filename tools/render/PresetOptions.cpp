@@ -1,10 +1,13 @@
 #include "PresetOptions.h"
+#include "MessageText.h"
 #include "PluginHost.h"
 
 #include "ParameterRange.h"
 #include "Presets.h"
+#include "UserFile.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace render
 {
@@ -14,6 +17,44 @@ namespace
     {
         return entry.category.isEmpty() ? entry.name : entry.category + "/" + entry.name;
     }
+
+    // How the host normalises the parameter. The VST3 host takes the plug-in's own mapping,
+    // skew included; JUCE's LV2 host knows only a port's limits and maps linearly between them.
+    juce::NormalisableRange<float> hostRange (const juce::AudioPluginInstance& instance, const vemra::ParamSpec& spec)
+    {
+        const auto range = vemra::parameterRange (spec);
+        return isLv2 (instance) ? juce::NormalisableRange<float> (range.start, range.end) : range;
+    }
+
+    // A file the user named as a preset: a FIFO or a device is refused unread.
+    vemra::PresetReadResult readPresetFile (const juce::File& file)
+    {
+        vemra::PresetReadResult result;
+        const auto read = vemra::readUserFile (file, (std::size_t) vemra::maxPresetFileBytes);
+        if (! read.ok())
+        {
+            result.error = read.error;
+            return result;
+        }
+        result = vemra::readPresetText (read.bytes);
+        if (! result.ok)
+            result.error = file.getFileName() + " is unreadable: " + result.error;
+        return result;
+    }
+
+    // Why a preset of the folder is not listed ("is ...", "has ..."), or an empty string. A
+    // listed preset loads by the name printed, so its file is a regular file and its name is
+    // UTF-8 (JUCE's names garble other bytes); a name with control characters loads by its
+    // printed form as well.
+    juce::String whyNotListed (const vemra::PresetEntry& entry)
+    {
+        if (! isUtf8 (entry.file.getFileName()) || ! isUtf8 (entry.category))
+            return "has a name that is not UTF-8";
+        struct stat status {};
+        if (::stat (entry.file.getFullPathName().toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
+            return "is not a regular file";
+        return {};
+    }
 }
 
 juce::String findPreset (const vemra::PresetLibrary& library, const juce::String& nameOrFile, vemra::PresetSound& sound)
@@ -22,25 +63,40 @@ juce::String findPreset (const vemra::PresetLibrary& library, const juce::String
     const bool isPath = nameOrFile.endsWithIgnoreCase (vemra::presetExtension) || asFile.existsAsFile();
     if (isPath)
     {
-        const auto read = vemra::PresetLibrary::read (asFile);
+        const auto read = readPresetFile (asFile);
         if (! read.ok)
             return read.error;
         sound = read.sound;
         return {};
     }
 
+    // By the name as stored or as --list-presets prints it.
+    const auto wanted = nameOrFile.trim();
     juce::String problem;
     for (const auto& entry : library.scan (&problem))
-        if (fullName (entry).equalsIgnoreCase (nameOrFile.trim()) || (entry.name.equalsIgnoreCase (nameOrFile.trim())))
-        {
-            const auto read = library.load (entry);
-            if (! read.ok)
-                return read.error;
-            sound = read.sound;
-            return {};
-        }
+        for (const auto& name : { fullName (entry), entry.name })
+            if (name.equalsIgnoreCase (wanted) || printable (name).equalsIgnoreCase (wanted))
+            {
+                // A FIFO or a device named like a preset is never opened.
+                if (const auto why = whyNotListed (entry); why.isNotEmpty())
+                    return printable (entry.file.getFullPathName()) + " " + why;
+                const auto read = library.load (entry);
+                if (! read.ok)
+                    return read.error;
+                sound = read.sound;
+                return {};
+            }
+    // Not listed, but something of that name is there: a FIFO, a device or a link to nothing
+    // is said as such (the check never opens one that could block).
+    const auto category = wanted.upToFirstOccurrenceOf ("/", false, false);
+    const auto candidate = (wanted.contains ("/") ? library.folder().getChildFile (category) : library.folder())
+                               .getChildFile (wanted.fromLastOccurrenceOf ("/", false, false) + vemra::presetExtension);
+    const bool aName = vemra::PresetLibrary::checkName (candidate.getFileNameWithoutExtension()).isEmpty()
+                       && (! wanted.contains ("/") || vemra::PresetLibrary::checkName (category, "category").isEmpty());
+    if (const auto read = vemra::readUserFile (candidate, (std::size_t) vemra::maxPresetFileBytes); aName && ! read.ok() && ! read.missing)
+        return printable (read.error);
     return problem.isNotEmpty() ? problem
-                                : "no user preset \"" + nameOrFile + "\" in " + library.folder().getFullPathName() + " (see --list-presets)";
+                                : "no user preset " + echoed (nameOrFile) + " in " + library.folder().getFullPathName() + " (see --list-presets)";
 }
 
 void applyPreset (juce::AudioPluginInstance& instance, const std::array<float, vemra::numParams>& values)
@@ -51,7 +107,7 @@ void applyPreset (juce::AudioPluginInstance& instance, const std::array<float, v
         if (! spec.exposed)
             continue;
         if (auto* parameter = parameterNamed (instance, spec.name))
-            parameter->setValueNotifyingHost (vemra::parameterRange (spec).convertTo0to1 (values[row]));
+            parameter->setValueNotifyingHost (hostRange (instance, spec).convertTo0to1 (values[row]));
     }
 }
 
@@ -63,7 +119,13 @@ int listPresets (const vemra::PresetLibrary& library)
 
     juce::String problem;
     for (const auto& entry : library.scan (&problem))
-        std::printf ("user\t%s\n", fullName (entry).toRawUTF8());
+    {
+        if (const auto why = whyNotListed (entry); why.isEmpty())
+            std::printf ("user\t%s\n", printable (fullName (entry)).toRawUTF8());
+        else
+            std::fprintf (stderr, "vemra-render: left out %s, which %s\n", printable (entry.file.getFullPathName()).toRawUTF8(),
+                          why.toRawUTF8());
+    }
     if (problem.isNotEmpty())
     {
         std::fprintf (stderr, "vemra-render: %s\n", problem.toRawUTF8());
@@ -101,14 +163,16 @@ juce::String savePreset (const vemra::PresetLibrary& library, juce::AudioPluginI
         const auto& spec = vemra::specs[row];
         if (! spec.exposed)
             continue;
+        // On the plug-in's own steps, where the plug-in holds it: the host's mapping there and
+        // back in floats may land beside it.
         if (auto* parameter = parameterNamed (instance, spec.name))
-            sound.values[row] = vemra::parameterRange (spec).convertFrom0to1 (parameter->getValue());
+            sound.values[row] = vemra::parameterRange (spec).snapToLegalValue (hostRange (instance, spec).convertFrom0to1 (parameter->getValue()));
     }
 
     const auto outcome = library.save (sound, false);
     if (outcome.status == vemra::PresetLibrary::Status::exists)
-        return "not saved: a user preset \"" + name + "\" exists already in " + library.folder().getFullPathName();
-    return outcome.ok() ? juce::String() : outcome.message;
+        return "not saved: a user preset " + echoed (name) + " exists already in " + library.folder().getFullPathName();
+    return outcome.ok() ? juce::String() : inToolsForm (outcome.message);
 }
 
 }

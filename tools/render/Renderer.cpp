@@ -1,7 +1,11 @@
 #include "Renderer.h"
+#include "MessageText.h"
 #include "PluginHost.h"
 #include "PresetOptions.h"
+#include "StateCheck.h"
 #include "StateFile.h"
+
+#include "UserFile.h"
 
 #include "ParamSpecs.h"
 
@@ -64,24 +68,32 @@ namespace
 
     juce::String restoreState (juce::AudioPluginInstance& instance, const juce::File& file)
     {
-        juce::MemoryBlock data;
-        if (! file.existsAsFile() || ! file.loadFileAsData (data))
-            return "cannot read the state file " + file.getFullPathName();
+        const auto read = vemra::readUserFile (file, maxStateFileBytes);
+        if (! read.ok())
+            return read.error;
 
         // What --save-state writes: for a VST3 bundle the host's framing of the component's and
         // the controller's states, for an LV2 bundle the state as a Turtle document.
+        const auto path = file.getFullPathName();
         const bool lv2 = isLv2 (instance);
-        const auto kind = identifySavedState (data);
+        const auto kind = identifySavedState (read.bytes);
         if (kind.format == SavedStateKind::Format::none)
-            return file.getFullPathName() + " is not a saved plug-in state";
+            return path + " is not a saved plug-in state";
         if ((kind.format == SavedStateKind::Format::lv2) != lv2)
-            return file.getFullPathName() + " is a state saved from the " + (lv2 ? "VST3" : "LV2")
+            return path + " is a state saved from the " + (lv2 ? "VST3" : "LV2")
                    + " bundle; this is the " + (lv2 ? "LV2" : "VST3") + " bundle";
-        if (lv2 && kind.lv2Plugin != instance.getPluginDescription().fileOrIdentifier)
-            return file.getFullPathName() + " is a state of the LV2 plug-in <" + kind.lv2Plugin + ">, not of <"
-                   + instance.getPluginDescription().fileOrIdentifier + ">";
+        const auto plugin = instance.getPluginDescription().fileOrIdentifier;
+        if (lv2 && kind.lv2Plugin != plugin)
+            return path + " is a state of the LV2 plug-in <" + shortened (kind.lv2Plugin) + ">, not of <" + plugin + ">";
 
-        instance.setStateInformation (data.getData(), (int) data.getSize());
+        // Nothing reaches the instance that the plug-in would not take as a state: JUCE's hosting
+        // and wrappers trust the sizes a state holds, and the plug-in ignores what it cannot read.
+        const auto checked = lv2 ? checkLv2State (read.bytes, plugin, instance.getNumPrograms())
+                                 : checkVst3State (read.bytes);
+        if (checked.error.isNotEmpty())
+            return path + " " + checked.error;
+
+        instance.setStateInformation (checked.data.getData(), (int) checked.data.getSize());
         return {};
     }
 
@@ -102,16 +114,17 @@ namespace
                     index = i;
 
         if (index < 0 || index >= count)
-            return "unknown program \"" + wanted + "\"; the programs are " + programList (instance);
+            return "unknown program " + echoed (wanted) + "; the programs are " + programList (instance);
 
         // The program parameter acts only when its value changes, and a restored state may
         // already hold this number without its values: step away first so that it applies.
         if (instance.getCurrentProgram() == index && count > 1)
         {
-            instance.setCurrentProgram ((index + 1) % count);
+            chooseProgram (instance, (index + 1) % count);
             deliverPendingChanges (instance);
         }
-        instance.setCurrentProgram (index);
+        if (! chooseProgram (instance, index))
+            return "the instrument did not take program " + juce::String (index);
         return {};
     }
 
@@ -120,16 +133,16 @@ namespace
         const auto* spec = specWithId (id);
         auto* parameter = spec != nullptr ? parameterNamed (instance, spec->name) : nullptr;
         if (parameter == nullptr)
-            return "unknown parameter \"" + id + "\"; the parameters are " + parameterIds();
+            return "unknown parameter " + echoed (id) + "; the parameters are " + parameterIds();
 
         char* end = nullptr;
         const auto trimmed = text.trim();
         const double value = std::strtod (trimmed.toRawUTF8(), &end);
         if (trimmed.isEmpty() || *end != 0 || ! std::isfinite (value))
-            return "the value of " + id + " must be a number, not \"" + text + "\"";
+            return "the value of " + id + " must be a number, not " + echoed (text);
 
         if (! withinRange (value, *spec))
-            return id + "=" + trimmed + " is out of range: " + formatNumber (spec->minValue) + " to "
+            return id + "=" + shortened (trimmed) + " is out of range: " + formatNumber (spec->minValue) + " to "
                    + formatNumber (spec->maxValue) + (juce::String (spec->label).isEmpty() ? "" : " " + juce::String (spec->label));
 
         // The plug-in turns its own text into the normalised value, skew and steps included.

@@ -1,7 +1,9 @@
 #include "StateFile.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "StateReader.h"
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -215,8 +217,13 @@ namespace
                         ++position;
                     else if (takePunctuation ("^^"))
                     {
-                        std::string datatype;
-                        return term (datatype);
+                        // A datatype is an IRI, never another literal: a chain of them would
+                        // recurse as deep as it is long.
+                        const auto* datatype = peek();
+                        if (datatype == nullptr || (datatype->kind != Token::Kind::iri && datatype->kind != Token::Kind::word))
+                            return false;
+                        std::string ignored;
+                        return term (ignored);
                     }
                     return true;
                 }
@@ -247,13 +254,20 @@ namespace
             return false;
         }
 
+        // Blank nodes and collections nest a few levels in any state a host writes. The LV2
+        // library's Turtle reader recurses once a level, so a deeper document is no state.
+        static constexpr int maxNesting = 32;
+
         bool skipNested (std::string_view closing)
         {
             int depth = 1;
             while (const auto* token = take())
             {
                 if (isPunctuation (*token, "[") || isPunctuation (*token, "("))
-                    ++depth;
+                {
+                    if (++depth > maxNesting)
+                        return false;
+                }
                 else if ((isPunctuation (*token, "]") || isPunctuation (*token, ")")) && --depth == 0)
                     return token->text == closing;
             }
@@ -323,13 +337,14 @@ juce::String presetPluginInTurtle (std::string_view text)
     return {};
 }
 
-SavedStateKind identifySavedState (const juce::MemoryBlock& data)
+SavedStateKind identifySavedState (std::string_view data)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-    if (xml != nullptr && xml->hasTagName ("VST3PluginState"))
+    // The plug-in's bounded reader, not JUCE's: this is the first look at a file the user named.
+    const auto framed = vemra::readStateBlob (data.data(), (int) std::min<std::size_t> (data.size(), INT_MAX));
+    if (framed.isValid() && framed.hasType ("VST3PluginState"))
         return { SavedStateKind::Format::vst3, {} };
 
-    const auto plugin = presetPluginInTurtle ({ static_cast<const char*> (data.getData()), data.getSize() });
+    const auto plugin = presetPluginInTurtle (data);
     if (plugin.isNotEmpty())
         return { SavedStateKind::Format::lv2, plugin };
     return {};

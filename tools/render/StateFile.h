@@ -25,7 +25,7 @@ struct SavedStateKind
 // plug-in), however its prefixes are spelled: LV2 hosts read such documents with the prefixes
 // atom, lv2, pset, rdf, rdfs, state and xsd known in advance, and the document that JUCE's host
 // writes relies on that and declares none.
-SavedStateKind identifySavedState (const juce::MemoryBlock& data);
+SavedStateKind identifySavedState (std::string_view data);
 
 // The preset's plug-in in a Turtle document, or an empty string when the text is not Turtle or
 // describes no preset.

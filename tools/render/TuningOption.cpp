@@ -2,22 +2,16 @@
 #include "PluginHost.h"
 
 #include "KeyTuning.h"
+#include "TuningSlot.h"
 
 namespace render
 {
 namespace
 {
+    // Read as the instrument's own page reads them, with the same refusals and messages.
     juce::String readTuningFile (const juce::File& file, std::string& text)
     {
-        if (! file.existsAsFile())
-            return "cannot read " + file.getFullPathName();
-        if ((std::size_t) file.getSize() > vemra::maxTuningFileBytes)
-            return file.getFileName() + ": the file is larger than " + juce::String ((int) (vemra::maxTuningFileBytes / 1024)) + " KiB";
-        juce::MemoryBlock data;
-        if (! file.loadFileAsData (data))
-            return "cannot read " + file.getFullPathName();
-        text = vemra::asUtf8 ({ static_cast<const char*> (data.getData()), data.getSize() });
-        return {};
+        return juce::String::fromUTF8 (vemra::TuningSlot::readFile (file, text).c_str());
     }
 
     juce::String fromUtf8 (const std::string& s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); }
@@ -91,7 +85,7 @@ juce::String applyTuning (juce::AudioPluginInstance& instance, const TuningFiles
     const auto scale = vemra::parseScale (scaleText, scaleName);
     if (! scale.ok())
         return fromUtf8 (scale.error);
-    const auto mapping = mappingText.empty() ? vemra::Parsed<vemra::KeyboardMapping> { vemra::defaultKeyboardMapping(), {} }
+    const auto mapping = files.mapping == juce::File() ? vemra::Parsed<vemra::KeyboardMapping> { vemra::defaultKeyboardMapping(), {} }
                                              : vemra::parseKeyboardMapping (mappingText, mappingName);
     if (! mapping.ok())
         return fromUtf8 (mapping.error);

@@ -2,12 +2,16 @@
 // writes a WAV file, so that the instrument can be heard without a DAW.
 
 #include "DemoPhrase.h"
+#include "MessageText.h"
 #include "MidiFileReader.h"
 #include "PluginHost.h"
 #include "PresetOptions.h"
 #include "Renderer.h"
 #include "TuningOption.h"
 #include "WavOutput.h"
+
+#include "AtomicWrite.h"
+#include "UserFile.h"
 
 #include <atomic>
 #include <chrono>
@@ -107,7 +111,7 @@ Options:
         const double value = std::strtod (text.toRawUTF8(), &end);
         if (text.isEmpty() || *end != 0 || ! std::isfinite (value) || value < low || value > high)
             throw UsageError { option + " wants a number from " + juce::String (low) + " to " + juce::String (high)
-                               + ", not \"" + text + "\"" };
+                               + ", not " + render::echoed (text) };
         return value;
     }
 
@@ -115,7 +119,7 @@ Options:
     {
         const double value = numberArgument (option, text, low, high);
         if (value != std::floor (value))
-            throw UsageError { option + " wants a whole number, not \"" + text + "\"" };
+            throw UsageError { option + " wants a whole number, not " + render::echoed (text) };
         return (int) value;
     }
 
@@ -139,7 +143,7 @@ Options:
                 if (attached)
                     return *attached;
                 if (i + 1 >= argc)
-                    throw UsageError { option + " needs a value" };
+                    throw UsageError { render::shortened (option) + " needs a value" };
                 return juce::String::fromUTF8 (argv[++i]);
             };
 
@@ -155,7 +159,7 @@ Options:
             {
                 const auto assignment = value();
                 if (! assignment.contains ("="))
-                    throw UsageError { "--set wants ID=VALUE, not \"" + assignment + "\"" };
+                    throw UsageError { "--set wants ID=VALUE, not " + render::echoed (assignment) };
                 args.settings.values.emplace_back (assignment.upToFirstOccurrenceOf ("=", false, false).trim(),
                                                    assignment.fromFirstOccurrenceOf ("=", false, false));
             }
@@ -180,7 +184,7 @@ Options:
                 if (text == "16")       args.format = render::SampleFormat::int16;
                 else if (text == "24")  args.format = render::SampleFormat::int24;
                 else if (text == "32f") args.format = render::SampleFormat::float32;
-                else throw UsageError { "--format wants 16, 24 or 32f, not \"" + text + "\"" };
+                else throw UsageError { "--format wants 16, 24 or 32f, not " + render::echoed (text) };
             }
             else if (option == "--mono")
                 args.options.outputChannels = 1;
@@ -195,7 +199,7 @@ Options:
             else if (option == "--write-demo-midi")
                 args.demoMidi = fileArgument (value());
             else if (option.startsWith ("-") && option != "-")
-                throw UsageError { "unknown option " + option };
+                throw UsageError { "unknown option " + render::shortened (option) };
             else
                 positional.add (option);
         }
@@ -204,7 +208,7 @@ Options:
                                 || args.listPresets || args.savePreset.isNotEmpty();
         if (! standalone && positional.size() != 2)
             throw UsageError { positional.size() < 2 ? juce::String ("needs INPUT.mid and OUTPUT.wav")
-                                                     : "too many arguments: " + positional.joinIntoString (" ") };
+                                                     : "too many arguments: " + render::shortened (positional.joinIntoString (" ")) };
         if (positional.size() == 2)
         {
             args.input = fileArgument (positional[0]);
@@ -255,8 +259,9 @@ Options:
     int writeDemoMidi (const juce::File& file)
     {
         const auto bytes = render::demoPhraseMidi();
-        if (! file.replaceWithData (bytes.data(), bytes.size()))
-            return fail ("cannot write " + file.getFullPathName());
+        if (auto error = vemra::writeFileAtomically (file, { reinterpret_cast<const char*> (bytes.data()), bytes.size() });
+            error.isNotEmpty())
+            return fail (error);
         return 0;
     }
 
@@ -287,16 +292,19 @@ Options:
         return 0;
     }
 
+    // The largest MIDI file read: hours of dense playing fit in a few megabytes.
+    constexpr std::size_t maxMidiFileBytes = 32 * 1024 * 1024;
+
     juce::String readSong (const juce::File& input, render::MidiSong& song)
     {
-        juce::MemoryBlock data;
-        if (! input.existsAsFile())
+        if (! input.exists())
             return "no MIDI file at " + input.getFullPathName();
-        if (! input.loadFileAsData (data))
-            return "cannot read " + input.getFullPathName();
+        const auto read = vemra::readUserFile (input, maxMidiFileBytes);
+        if (! read.ok())
+            return read.error;
 
-        const auto* begin = static_cast<const std::uint8_t*> (data.getData());
-        auto result = render::readMidiFile ({ begin, begin + data.getSize() });
+        const auto* begin = reinterpret_cast<const std::uint8_t*> (read.bytes.data());
+        auto result = render::readMidiFile ({ begin, begin + read.bytes.size() });
         if (! result.error.empty())
             return input.getFileName() + ": " + juce::String (result.error);
 
@@ -330,10 +338,12 @@ Options:
 
         if (args.saveState != juce::File())
         {
+            // The old state stays whole until the new one is on the disk.
             juce::MemoryBlock state;
             instance.getStateInformation (state);
-            if (! args.saveState.replaceWithData (state.getData(), state.getSize()))
-                return fail ("cannot write the state file " + args.saveState.getFullPathName());
+            if (auto error = vemra::writeFileAtomically (args.saveState, { static_cast<const char*> (state.getData()), state.getSize() });
+                error.isNotEmpty())
+                return fail (error);
         }
 
         std::signal (SIGINT, requestStop);
