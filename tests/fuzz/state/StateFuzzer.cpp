@@ -1,39 +1,40 @@
 // Saved states a host or a damaged project file may hand the instrument. The first byte picks
-// how the rest is read:
-//   '0' (and every byte that is 0 modulo 3)  the blob itself, framing and all
-//   '1'                                       XML text, wrapped in JUCE's binary framing
-//   '2'                                       choices that build a document from the pieces a
-//                                             saved state is made of, with wrong roots, missing,
-//                                             duplicated and non-numeric values, NaN, huge and
-//                                             negative numbers and odd program numbers, and
-//                                             controller mappings and tunings, good and bad
+// how the rest is read (counted from '0', modulo 6):
+//   '0'  the blob itself, framing and all, straight into the processor
+//   '1'  XML text, wrapped in JUCE's binary framing
+//   '2'  choices that build a document from the pieces a saved state is made of, with wrong
+//        roots, missing, duplicated and non-numeric values, NaN, huge and negative numbers and
+//        odd program numbers, and controller mappings and tunings, good and bad
+//   '3'  a VST3 component state, through JUCE's VST3 wrapper (IComponent::setState) from a
+//        stream that tells its size; '5' the same from one that does not
+//   '4'  an LV2 state property, through JUCE's LV2 client (the state interface's restore)
+// The wrappers are the patched copies the plug-in ships, compiled into this program: they read
+// their own framing around the plug-in's state in the host, before the processor sees a byte.
 // Whatever is restored, every parameter stays finite and within its range, the program number
 // stays in the bank, a rejected blob changes nothing, the state saves and restores exactly
-// (mappings and tuning included), and the instrument renders finite samples within [-1, 1].
+// (mappings and tuning included, and through each wrapper), and the instrument renders finite
+// samples within [-1, 1].
 
 #include "FuzzCheck.h"
 #include "ScalaFiles.h"
+#include "StateChecks.h"
 #include "StateReader.h"
 #include "VemraProcessor.h"
+#include "WrapperHosts.h"
+#include "WrapperModes.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+using namespace stateChecks;
+
 namespace
 {
-    juce::MemoryBlock saved (VemraProcessor& processor)
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
-    }
-
     // JUCE's framing for XML: a magic number, the text's length, the text and a terminating zero.
     juce::MemoryBlock framed (const void* text, std::size_t length)
     {
@@ -171,64 +172,66 @@ namespace
         return block;
     }
 
-    juce::String documentText (const juce::MemoryBlock& block)
+    // Restoring straight into a processor, as JUCE's wrappers hand it the plug-in's part.
+    void restoreIntoProcessor (const juce::MemoryBlock& blob, bool structured)
     {
-        return block.getSize() > 8 ? juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8)
-                                   : juce::String();
-    }
+        VemraProcessor processor;
+        processor.setCurrentProgram (startingProgram);
+        const auto before = saved (processor);
 
-    // Two saved states must be the same; if not, both documents are shown with the failure.
-    void checkSameState (const juce::MemoryBlock& expected, const juce::MemoryBlock& actual, const char* what)
-    {
-        if (expected == actual)
-            return;
-        std::fprintf (stderr, "\nexpected: %s\nactual:   %s\n", documentText (expected).toRawUTF8(), documentText (actual).toRawUTF8());
-        fuzzCheck (false, what, "state", 0.0f);
-    }
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        checkParameters (processor);
 
-    void checkParameters (VemraProcessor& processor)
-    {
+        // Whatever JUCE's writer wrote must be read; anything else may be refused, and then it
+        // leaves no trace.
+        const auto document = vemra::readStateBlob (blob.getData(), (int) blob.getSize());
+        if (structured && ! document.isValid())
+        {
+            std::fprintf (stderr, "\ndocument: %s\n", documentText (blob).toRawUTF8());
+            fuzzCheck (false, "a document written by JUCE was not read", "state", 0.0f);
+        }
+        const bool accepted = document.hasType ("VemraZivoState");
+        const auto after = saved (processor);
+        if (! accepted)
+            checkSameState (before, after, "a rejected blob changed the state");
+
+        // What was restored saves and restores exactly, into a fresh instance and into itself.
+        VemraProcessor restored;
+        restored.setStateInformation (after.getData(), (int) after.getSize());
+        checkSameState (after, saved (restored), "the saved state does not restore exactly");
+        fuzzCheck (restored.getCurrentProgram() == processor.getCurrentProgram(), "the program number does not restore", "program", (float) restored.getCurrentProgram());
         for (const auto& spec : vemra::specs)
-        {
-            if (! spec.exposed)
-                continue;
-            const float value = processor.parameterTree.getRawParameterValue (spec.id)->load();
-            fuzzCheck (std::isfinite (value) && value >= spec.minValue && value <= spec.maxValue,
-                       "a restored parameter lies outside its range", spec.id, value);
-            const float normalised = processor.parameterTree.getParameter (spec.id)->getValue();
-            fuzzCheck (normalised >= 0.0f && normalised <= 1.0f, "a normalised value lies outside [0, 1]", spec.id, normalised);
-        }
-        const int program = processor.getCurrentProgram();
-        fuzzCheck (program >= 0 && program < processor.getNumPrograms(), "the program number lies outside the bank", "program", (float) program);
-    }
-
-    void checkRendersFinite (VemraProcessor& processor)
-    {
-        processor.prepareToPlay (48000.0, 64);
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-        for (int block = 0; block < 3; ++block)
-        {
-            if (block == 0)
-                for (int note : { 36, 48, 60, 67, 72, 84, 96, 108, 120 })
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), note % 64);
-            if (block == 1)
-                for (int controller : { 21, 74, 7, 127 })
-                    midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, controller), controller % 64);
-            processor.processBlock (buffer, midi);
-            for (int channel = 0; channel < 2; ++channel)
-                for (int j = 0; j < buffer.getNumSamples(); ++j)
+            if (spec.exposed)
+            {
+                const float a = processor.parameterTree.getRawParameterValue (spec.id)->load();
+                const float b = restored.parameterTree.getRawParameterValue (spec.id)->load();
+                if (std::memcmp (&a, &b, sizeof (float)) != 0)
                 {
-                    const float sample = buffer.getSample (channel, j);
-                    fuzzCheck (std::isfinite (sample) && std::abs (sample) <= 1.0f, "a sample is not finite or outside [-1, 1]", "output", sample);
+                    std::fprintf (stderr, "\nsaved: %s\nvalue before saving: %.9g\n", documentText (after).toRawUTF8(), (double) a);
+                    fuzzCheck (false, "a parameter does not restore exactly", spec.id, b);
                 }
-        }
+            }
+
+        fuzzCheck (restored.midiLearn.mappings() == processor.midiLearn.mappings(), "the mappings do not restore", "MidiMap", 0.0f);
+        fuzzCheck (restored.tuning.texts().scale == processor.tuning.texts().scale
+                       && restored.tuning.texts().mapping == processor.tuning.texts().mapping,
+                   "the tuning does not restore", "Tuning", 0.0f);
+        for (int controller = 0; controller < vemra::MidiLearn::numControllers; ++controller)
+            fuzzCheck (! vemra::MidiLearn::isFixed (controller) || processor.midiLearn.rowFor (controller) == vemra::MidiLearn::none,
+                       "a fixed controller was mapped", "MidiMap", (float) controller);
+
+        processor.setStateInformation (after.getData(), (int) after.getSize());
+        checkSameState (after, saved (processor), "restoring its own state changed the state");
+
+        checkRendersFinite (processor);
     }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzzSupport::startJuce();
+    // Before any wrapper is made: they must not start a message thread of their own.
+    fuzzHosts::attachEventLoop();
     return 0;
 }
 
@@ -237,69 +240,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size == 0)
         return 0;
 
-    juce::MemoryBlock blob;
-    const bool structured = data[0] % 3 == 2;
-    switch (data[0] % 3)
+    switch ((std::uint8_t) (data[0] - '0') % 6)
     {
-        case 0:  blob = juce::MemoryBlock (data + 1, size - 1); break;
-        case 1:  blob = framed (data + 1, size - 1); break;
-        default:
+        case 0:  restoreIntoProcessor (juce::MemoryBlock (data + 1, size - 1), false); break;
+        case 1:  restoreIntoProcessor (framed (data + 1, size - 1), false); break;
+        case 2:
         {
             FuzzedDataProvider input (data + 1, size - 1);
-            blob = structuredDocument (input);
+            restoreIntoProcessor (structuredDocument (input), true);
             break;
         }
+        case 3:  wrapperModes::restoreThroughVst3 (data + 1, size - 1, true); break;
+        case 4:  wrapperModes::restoreThroughLv2 (data + 1, size - 1); break;
+        default: wrapperModes::restoreThroughVst3 (data + 1, size - 1, false); break;
     }
-
-    // Not the defaults, so that a blob that is wrongly accepted or half applied shows.
-    VemraProcessor processor;
-    processor.setCurrentProgram (9);
-    const auto before = saved (processor);
-
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
-    checkParameters (processor);
-
-    // Whatever JUCE's writer wrote must be read; anything else may be refused, and then it
-    // leaves no trace.
-    const auto document = vemra::readStateBlob (blob.getData(), (int) blob.getSize());
-    if (structured && ! document.isValid())
-    {
-        std::fprintf (stderr, "\ndocument: %s\n", documentText (blob).toRawUTF8());
-        fuzzCheck (false, "a document written by JUCE was not read", "state", 0.0f);
-    }
-    const bool accepted = document.hasType ("VemraZivoState");
-    const auto after = saved (processor);
-    if (! accepted)
-        checkSameState (before, after, "a rejected blob changed the state");
-
-    // What was restored saves and restores exactly, into a fresh instance and into itself.
-    VemraProcessor restored;
-    restored.setStateInformation (after.getData(), (int) after.getSize());
-    checkSameState (after, saved (restored), "the saved state does not restore exactly");
-    fuzzCheck (restored.getCurrentProgram() == processor.getCurrentProgram(), "the program number does not restore", "program", (float) restored.getCurrentProgram());
-    for (const auto& spec : vemra::specs)
-        if (spec.exposed)
-        {
-            const float a = processor.parameterTree.getRawParameterValue (spec.id)->load();
-            const float b = restored.parameterTree.getRawParameterValue (spec.id)->load();
-            if (std::memcmp (&a, &b, sizeof (float)) != 0)
-            {
-                std::fprintf (stderr, "\nsaved: %s\nvalue before saving: %.9g\n", documentText (after).toRawUTF8(), (double) a);
-                fuzzCheck (false, "a parameter does not restore exactly", spec.id, b);
-            }
-        }
-
-    fuzzCheck (restored.midiLearn.mappings() == processor.midiLearn.mappings(), "the mappings do not restore", "MidiMap", 0.0f);
-    fuzzCheck (restored.tuning.texts().scale == processor.tuning.texts().scale
-                   && restored.tuning.texts().mapping == processor.tuning.texts().mapping,
-               "the tuning does not restore", "Tuning", 0.0f);
-    for (int controller = 0; controller < vemra::MidiLearn::numControllers; ++controller)
-        fuzzCheck (! vemra::MidiLearn::isFixed (controller) || processor.midiLearn.rowFor (controller) == vemra::MidiLearn::none,
-                   "a fixed controller was mapped", "MidiMap", (float) controller);
-
-    processor.setStateInformation (after.getData(), (int) after.getSize());
-    checkSameState (after, saved (processor), "restoring its own state changed the state");
-
-    checkRendersFinite (processor);
     return 0;
 }
