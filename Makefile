@@ -85,7 +85,7 @@ FUZZ_SECONDS ?= 60
 SANITIZER_CONFIGURE := CC=clang CXX=clang++ cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # A report stops the program with a failure and a symbolised stack trace.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1 \
-                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
+                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
                  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
                  TSAN_OPTIONS=suppressions=$(CURDIR)/tests/threads/tsan.supp:halt_on_error=1:second_deadlock_stack=1
 FUZZERS := state host
