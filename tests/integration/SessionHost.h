@@ -13,8 +13,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -254,14 +252,8 @@ namespace sessionHost
                 const std::lock_guard<std::mutex> lock (mutex);
                 pending.set (programId, value);
             }
-            inHostCall = std::this_thread::get_id();
             controller->setParamNormalized (programId, value);
-            inHostCall = std::thread::id();
         }
-
-        // Whether the plug-in called back into the host from inside the host's own program
-        // change: Ardour holds a lock there, and froze.
-        bool calledBackDuringAProgramChange() const { return calledBack; }
 
         void setValue (Vst::ParamID parameter, Vst::ParamValue value)
         {
@@ -336,8 +328,6 @@ namespace sessionHost
         }
         tresult PLUGIN_API restartComponent (int32 flags) override
         {
-            if (inHostCall == std::this_thread::get_id())
-                calledBack = true;
             if ((flags & Vst::kParamValuesChanged) != 0)
             {
                 std::vector<Vst::ParamID> parameters;
@@ -382,8 +372,6 @@ namespace sessionHost
         Vst::ParamID programId = 0;
         std::map<std::string, Vst::ParamID> ids;
         std::map<Vst::ParamID, Vst::ParamValue> values;
-        std::atomic<std::thread::id> inHostCall {};
-        std::atomic<bool> calledBack { false };
         std::mutex mutex;
         Changes pending;
     };

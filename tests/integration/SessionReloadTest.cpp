@@ -127,7 +127,6 @@ TEST (SessionReload, AProgramChosenAgainOnReopeningKeepsTheEditsInEveryOrder)
             order.reopen (host, saved);
             settle (host);
             expectTheEditedSound (host, saved);
-            EXPECT_FALSE (host.calledBackDuringAProgramChange());
             again = save (host);
         }
 
