@@ -6,6 +6,7 @@
 //
 //     vemra_artwork <source folder>
 
+#include "AtomicWrite.h"
 #include "Pictures.h"
 
 #include <juce_events/juce_events.h>
@@ -13,19 +14,33 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
 {
-    bool write (const juce::Image& image, juce::ImageFileFormat& format, const juce::File& file)
+    // Every file goes in whole or not at all: a failed run keeps the committed file.
+    bool writeWhole (const juce::File& file, std::string_view bytes, const juce::String& what)
     {
         file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        const bool written = stream.openedOk() && format.writeImageToStream (image, stream);
-        std::cout << (written ? "wrote " : "FAILED to write ") << file.getFullPathName() << " ("
-                  << image.getWidth() << " x " << image.getHeight() << ")" << std::endl;
-        return written;
+        const auto error = vemra::writeFileAtomically (file, bytes);
+        if (error.isEmpty())
+            std::cout << "wrote " << file.getFullPathName() << " (" << what << ")" << std::endl;
+        else
+            std::cout << "FAILED to write " << file.getFullPathName() << ": " << error << std::endl;
+        return error.isEmpty();
+    }
+
+    bool write (const juce::Image& image, juce::ImageFileFormat& format, const juce::File& file)
+    {
+        juce::MemoryOutputStream encoded;
+        if (! format.writeImageToStream (image, encoded))
+        {
+            std::cout << "FAILED to encode " << file.getFullPathName() << std::endl;
+            return false;
+        }
+        return writeWhole (file, { static_cast<const char*> (encoded.getData()), encoded.getDataSize() },
+                           juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()));
     }
 
     // A C++ string literal of UTF-8 text; octal escapes, which end after three digits, keep a
@@ -75,9 +90,7 @@ namespace
                  << juce::String::toHexString ((int) p.colour).paddedLeft ('0', 8) << "u, " << p.anchor << " },\n";
         text << "}};\n}\n";
 
-        const bool written = file.replaceWithText (text, false, false, "\n");
-        std::cout << (written ? "wrote " : "FAILED to write ") << file.getFullPathName() << " (" << prints.size() << " prints)" << std::endl;
-        return written;
+        return writeWhole (file, text.toStdString(), juce::String ((int) prints.size()) + " prints");
     }
 }
 
