@@ -439,7 +439,7 @@ juce::Component* PresetStrip::dialogParent()
 
 void PresetStrip::exportCurrent()
 {
-    const auto sound = session.currentSound();
+    const auto sound = session.currentPreset();
     fileDialog.launch ("Export preset", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (sound.name + vemra::presetExtension),
                        juce::String ("*") + vemra::presetExtension,
                        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles

@@ -192,7 +192,7 @@ TEST_F (OpenEditor, ResetIsOneStepThatUndoTakesBack)
     cutoff->beginChangeGesture();
     cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (2500.0f));
     cutoff->endChangeGesture();
-    const auto edited = processor.presetSession.currentSound();
+    const auto edited = processor.presetSession.currentPreset();
 
     auto& strip = childOfType<PresetStrip>();
     strip.resetSound();
