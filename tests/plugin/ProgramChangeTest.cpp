@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "DataFolders.h"
 #include "ProcessorFixture.h"
 #include "Presets.h"
@@ -35,15 +36,23 @@ namespace
         }
 
         // The messages through processBlock, as a host delivers them, then the timer's turn.
-        void send (std::initializer_list<juce::MidiMessage> messages)
+        // Returns what the audio thread allocated (nothing, ever).
+        int send (std::initializer_list<juce::MidiMessage> messages)
         {
             juce::AudioBuffer<float> buffer (2, 64);
             juce::MidiBuffer midi;
+            midi.ensureSize (2048);
             int position = 0;
             for (const auto& m : messages)
                 midi.addEvent (m, position++);
-            processor.processBlock (buffer, midi);
+            int allocations = 0;
+            {
+                testSupport::ScopedAllocationCount count;
+                processor.processBlock (buffer, midi);
+                allocations = count.count();
+            }
             processor.applyProgramChange();
+            return allocations;
         }
     };
 }
@@ -81,9 +90,9 @@ TEST_F (ProgramChanges, SelectProgramsOrFavouritesAndIgnoreWhatIsBeyond)
         session.history().clearUndoHistory();
         processor.setProgramChangeMode (c.mode);
         if (c.bank >= 0)
-            send ({ juce::MidiMessage::controllerEvent (1, 0, c.bank), juce::MidiMessage::programChange (1, c.program) });
+            EXPECT_EQ (send ({ juce::MidiMessage::controllerEvent (1, 0, c.bank), juce::MidiMessage::programChange (1, c.program) }), 0);
         else
-            send ({ juce::MidiMessage::programChange (1, c.program) });
+            EXPECT_EQ (send ({ juce::MidiMessage::programChange (1, c.program) }), 0);
         EXPECT_EQ (session.origin().name, c.expected != nullptr ? juce::String (c.expected) : juce::String ("Resonant Sweep"));
         EXPECT_FALSE (session.canUndo());
         send ({ juce::MidiMessage::controllerEvent (1, 0, 0) });
