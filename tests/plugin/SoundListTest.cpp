@@ -316,4 +316,11 @@ TEST_F (Stepping, StepsWithinTheFilteredViewAndWraps)
     EXPECT_EQ (current(), "Triangle Bell");
     ASSERT_EQ (session.step (1, starred), "");
     EXPECT_EQ (current(), "Glass Pad");
+
+    // A starred preset renamed keeps its star, and stays the current sound.
+    const int glass = session.currentSound();
+    ASSERT_TRUE (session.rename (session.sounds().all()[(std::size_t) glass].entry(), "Glass Organ").ok());
+    EXPECT_TRUE (session.favourites().contains ("user:Glass Organ"));
+    EXPECT_FALSE (vemra::Favourites (session.favourites().file()).contains ("user:Glass Pad"));
+    EXPECT_EQ (session.sounds().all()[(std::size_t) session.currentSound()].name, "Glass Organ");
 }
