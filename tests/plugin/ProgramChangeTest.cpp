@@ -5,6 +5,12 @@
 #include "StateReader.h"
 #include "TemporaryFolder.h"
 
+namespace juce
+{
+    // JUCE's own step of its Linux message loop, so that the processor's timer gets its turns.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
     using Mode = VemraProcessor::ProgramChangeMode;
@@ -109,6 +115,25 @@ TEST_F (ProgramChanges, SelectProgramsOrFavouritesAndIgnoreWhatIsBeyond)
     const auto sound5 = vemra::PresetLibrary::read (folder.getChildFile ("Sound 5.vdpreset")).sound;
     send ({ juce::MidiMessage::programChange (1, 6) });
     EXPECT_EQ (processor.parameterTree.getRawParameterValue ("cutoff")->load(), sound5.values[0]);
+}
+
+// Nothing but the processor's own timer is needed for a Program Change to arrive.
+TEST_F (ProgramChanges, TheTimerAppliesThem)
+{
+    processor.setProgramChangeMode (Mode::programs);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, 9), 3);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (session.origin().name, "Default Preset");
+
+    // A loaded machine makes this slower, not red: up to ten seconds of the message loop.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (session.origin().name != "Driven Lead" && juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+    EXPECT_EQ (session.origin().name, "Driven Lead");
+    EXPECT_EQ (processor.getCurrentProgram(), 9);
 }
 
 // The mode travels in the instance's state as an added child; a state without one (an older
