@@ -8,9 +8,9 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
-#include <unordered_map>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vemra
