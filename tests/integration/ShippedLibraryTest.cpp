@@ -20,6 +20,9 @@ namespace
     constexpr double maxEndDbfs = -60.0;          // the last tenth of a second: the sound has ended, no offset stuck
     constexpr double bassSplitHz = 250.0;
     constexpr double minBassLowShare = 0.5;       // a bass has most of its energy below the split
+    constexpr double brightSplitHz = 1500.0;
+    constexpr double minBrightHighShare = 0.1;    // a bright sound has a tenth of its energy above that split
+    constexpr double maxDarkHighShare = 0.03;     // a dark one at most three hundredths
 
     // The held chord (the demo's opening A minor with its top note), its length and what
     // counts as a short, a long or a sustaining sound on it.
@@ -31,6 +34,8 @@ namespace
     constexpr double longTailSeconds = 1.0;                // a long one takes this long to fade 30 dB after the keys go up
     constexpr double sustainingEndOfHoldDb = -10.0;        // a pad or string still this loud at the end of the hold
     constexpr double decayingEndOfHoldDb = -6.0;           // a pluck has fallen at least this far by then
+    constexpr double minDrivenDrive = 0.3;                 // the overdrive of a driven sound, and of a clean one
+    constexpr double maxCleanDrive = 0.15;
     constexpr double hardAttackMs = 20.0;                  // a hard attack is within 3 dB of its peak this soon
     constexpr double softAttackMs = 60.0;                  // a soft one takes at least this long
 
@@ -42,6 +47,7 @@ namespace
         juce::String name, category, author;
         juce::StringArray tags;
         int voiceMode = 0;
+        double drive = 0.0;
     };
 
     std::vector<ShippedSound> shippedSounds()
@@ -62,6 +68,8 @@ namespace
                         sound.tags.add (child->getStringAttribute ("value"));
                     else if (child->hasTagName ("PARAM") && child->getStringAttribute ("id") == "voiceMode")
                         sound.voiceMode = child->getIntAttribute ("value");
+                    else if (child->hasTagName ("PARAM") && child->getStringAttribute ("id") == "drive")
+                        sound.drive = child->getDoubleAttribute ("value");
             }
             sounds.push_back (sound);
         }
@@ -108,8 +116,8 @@ namespace
                   { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 } }};
     }
 
-    // Fourth-order Butterworth low-pass: two second-order sections with Q 0.5412 and 1.3066.
-    std::array<Biquad, 2> lowPass (double hz)
+    // Fourth-order Butterworth low- or high-pass: two second-order sections with Q 0.5412 and 1.3066.
+    std::array<Biquad, 2> butterworth (double hz, bool high)
     {
         std::array<Biquad, 2> sections {};
         const double qs[] { 0.54119610, 1.30656296 };
@@ -119,7 +127,8 @@ namespace
             const double alpha = std::sin (w) / (2.0 * qs[i]);
             const double a0 = 1.0 + alpha;
             const double c = std::cos (w);
-            sections[i] = { (1.0 - c) / 2.0 / a0, (1.0 - c) / a0, (1.0 - c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0 };
+            const double k = high ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
+            sections[i] = { k / a0, (high ? -2.0 : 2.0) * k / a0, k / a0, -2.0 * c / a0, (1.0 - alpha) / a0 };
         }
         return sections;
     }
@@ -178,6 +187,7 @@ namespace
         double loudnessLufs = -300.0;
         double endDbfs = 0.0;           // RMS of the render's last tenth of a second
         double lowShare = 0.0;          // of the energy, below bassSplitHz
+        double highShare = 0.0;         // of the energy, above brightSplitHz
     };
 
     Figures measure (const std::vector<std::vector<float>>& channels)
@@ -186,7 +196,7 @@ namespace
         f.rendered = ! channels.empty() && ! channels[0].empty();
         if (! f.rendered)
             return f;
-        double peak = 0.0, energy = 0.0, low = 0.0, end = 0.0;
+        double peak = 0.0, energy = 0.0, low = 0.0, high = 0.0, end = 0.0;
         const auto ending = (std::size_t) (0.1 * rate);
         for (const auto& channel : channels)
         {
@@ -198,14 +208,17 @@ namespace
             }
             for (std::size_t n = channel.size() - std::min (ending, channel.size()); n < channel.size(); ++n)
                 end += (double) channel[n] * channel[n];
-            for (const double y : filtered (channel, lowPass (bassSplitHz)))
+            for (const double y : filtered (channel, butterworth (bassSplitHz, false)))
                 low += y * y;
+            for (const double y : filtered (channel, butterworth (brightSplitHz, true)))
+                high += y * y;
         }
         if (! f.finite)
             return f;
         f.peakDbfs = 20.0 * std::log10 (std::max (peak, 1e-15));
         f.endDbfs = energyDb (end / (double) (channels.size() * std::min (ending, channels[0].size())));
         f.lowShare = energy > 0.0 ? low / energy : 0.0;
+        f.highShare = energy > 0.0 ? high / energy : 0.0;
         f.loudnessLufs = integratedLoudness (channels);
         return f;
     }
@@ -279,7 +292,7 @@ namespace
     {
         const char* what;
         bool (*applies) (const ShippedSound&);
-        double (*figure) (const Row&);
+        double (*figure) (const ShippedSound&, const Row&);
         double bound;
         bool atLeast;
         const char* unit;
@@ -287,19 +300,27 @@ namespace
 
     const Rule rules[] {
         { "the demo's energy share below 250 Hz", [] (const ShippedSound& s) { return s.category == "Bass"; },
-          [] (const Row& r) { return r.phrase.lowShare; }, minBassLowShare, true, "" },
+          [] (const ShippedSound&, const Row& r) { return r.phrase.lowShare; }, minBassLowShare, true, "" },
         { "the level at the end of the hold", [] (const ShippedSound& s) { return sustains (s.category); },
-          [] (const Row& r) { return r.shape.endOfHoldDb; }, sustainingEndOfHoldDb, true, " dB" },
+          [] (const ShippedSound&, const Row& r) { return r.shape.endOfHoldDb; }, sustainingEndOfHoldDb, true, " dB" },
         { "the level at the end of the hold", [] (const ShippedSound& s) { return s.category == "Pluck"; },
-          [] (const Row& r) { return r.shape.endOfHoldDb; }, decayingEndOfHoldDb, false, " dB" },
+          [] (const ShippedSound&, const Row& r) { return r.shape.endOfHoldDb; }, decayingEndOfHoldDb, false, " dB" },
         { "the level 1 s into the hold", [] (const ShippedSound& s) { return s.category == "Percussion" || s.tags.contains ("short"); },
-          [] (const Row& r) { return r.shape.afterOneSecondDb; }, shortLevelAfterOneSecondDb, false, " dB" },
+          [] (const ShippedSound&, const Row& r) { return r.shape.afterOneSecondDb; }, shortLevelAfterOneSecondDb, false, " dB" },
         { "the fade after the keys go up", [] (const ShippedSound& s) { return sustains (s.category) || s.tags.contains ("long"); },
-          [] (const Row& r) { return r.shape.tailSeconds; }, longTailSeconds, true, " s" },
+          [] (const ShippedSound&, const Row& r) { return r.shape.tailSeconds; }, longTailSeconds, true, " s" },
+        { "the demo's energy share above 1.5 kHz", [] (const ShippedSound& s) { return s.tags.contains ("bright"); },
+          [] (const ShippedSound&, const Row& r) { return r.phrase.highShare; }, minBrightHighShare, true, "" },
+        { "the demo's energy share above 1.5 kHz", [] (const ShippedSound& s) { return s.tags.contains ("dark"); },
+          [] (const ShippedSound&, const Row& r) { return r.phrase.highShare; }, maxDarkHighShare, false, "" },
+        { "the overdrive", [] (const ShippedSound& s) { return s.tags.contains ("driven"); },
+          [] (const ShippedSound& s, const Row&) { return s.drive; }, minDrivenDrive, true, "" },
+        { "the overdrive", [] (const ShippedSound& s) { return s.tags.contains ("clean"); },
+          [] (const ShippedSound& s, const Row&) { return s.drive; }, maxCleanDrive, false, "" },
         { "the attack", [] (const ShippedSound& s) { return s.tags.contains ("hard attack"); },
-          [] (const Row& r) { return r.shape.attackMs; }, hardAttackMs, false, " ms" },
+          [] (const ShippedSound&, const Row& r) { return r.shape.attackMs; }, hardAttackMs, false, " ms" },
         { "the attack", [] (const ShippedSound& s) { return s.tags.contains ("soft attack"); },
-          [] (const Row& r) { return r.shape.attackMs; }, softAttackMs, true, " ms" },
+          [] (const ShippedSound&, const Row& r) { return r.shape.attackMs; }, softAttackMs, true, " ms" },
     };
 
     double median (std::vector<double> values)
@@ -364,7 +385,7 @@ TEST_F (RenderTool, EveryShippedSoundPlaysCleanAtTheLibrarysLevelAndAsItsCategor
         for (const auto& rule : rules)
             if (rule.applies (sound))
             {
-                const double figure = rule.figure (row);
+                const double figure = rule.figure (sound, row);
                 EXPECT_TRUE (rule.atLeast ? figure >= rule.bound : figure <= rule.bound)
                     << label << ": " << rule.what << " is " << figure << rule.unit << ", " << (rule.atLeast ? "at least " : "at most ")
                     << rule.bound << rule.unit << " wanted";
@@ -378,9 +399,9 @@ TEST_F (RenderTool, EveryShippedSoundPlaysCleanAtTheLibrarysLevelAndAsItsCategor
         loudness.push_back (row.phrase.loudnessLufs);
     const double middle = median (loudness);
 
-    std::printf ("\n%-24s %-10s %8s %8s %6s %6s %8s %7s %7s %7s %6s\n", "sound", "category", "peak", "LUFS", "dev", "low", "chord", "attack",
+    std::printf ("\n%-24s %-10s %8s %8s %6s %6s %6s %8s %7s %7s %7s %6s\n", "sound", "category", "peak", "LUFS", "dev", "low", "high", "chord", "attack",
                  "at 1 s", "at 4 s", "tail");
-    std::printf ("%-24s %-10s %8s %8s %6s %6s %8s %7s %7s %7s %6s\n", "", "", "dBFS", "", "dB", "<250", "LUFS", "ms", "dB", "dB", "s");
+    std::printf ("%-24s %-10s %8s %8s %6s %6s %6s %8s %7s %7s %7s %6s\n", "", "", "dBFS", "", "dB", "<250", ">1.5k", "LUFS", "ms", "dB", "dB", "s");
     for (std::size_t i = 0; i < sounds.size(); ++i)
     {
         const auto& sound = sounds[i];
@@ -394,8 +415,8 @@ TEST_F (RenderTool, EveryShippedSoundPlaysCleanAtTheLibrarysLevelAndAsItsCategor
             EXPECT_LE (std::abs (row.chord.loudnessLufs - middle), maxLoudnessDeviationDb)
                 << label << " holds the chord at " << row.chord.loudnessLufs << " LUFS, the library's median is " << middle;
         }
-        std::printf ("%-24s %-10s %8.1f %8.1f %+6.1f %6.2f %8.1f %7.0f %7.1f %7.1f %6.2f\n", sound.name.toRawUTF8(), sound.category.toRawUTF8(),
-                     row.phrase.peakDbfs, row.phrase.loudnessLufs, deviation, row.phrase.lowShare, row.chord.loudnessLufs, row.shape.attackMs,
+        std::printf ("%-24s %-10s %8.1f %8.1f %+6.1f %6.2f %6.3f %8.1f %7.0f %7.1f %7.1f %6.2f\n", sound.name.toRawUTF8(), sound.category.toRawUTF8(),
+                     row.phrase.peakDbfs, row.phrase.loudnessLufs, deviation, row.phrase.lowShare, row.phrase.highShare, row.chord.loudnessLufs, row.shape.attackMs,
                      row.shape.afterOneSecondDb, row.shape.endOfHoldDb, row.shape.tailSeconds);
     }
     std::printf ("median loudness of the demo phrase: %.1f LUFS over %d sounds\n", middle, (int) sounds.size());
