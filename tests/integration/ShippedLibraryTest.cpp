@@ -13,8 +13,10 @@ namespace
 {
     constexpr double rate = 48000.0;
 
-    // The levels a sound is held to.
-    constexpr double maxPeakDbfs = -0.3;
+    // The levels a sound is held to. The output stage's soft limiter keeps every sample below
+    // full scale, so a sound that overloads it shows as a peak just under 0 dBFS: the ceiling
+    // sits where the limiter has begun to squash.
+    constexpr double maxPeakDbfs = -1.0;
     constexpr double maxLoudnessDeviationDb = 3.0;
     constexpr double minLoudnessLufs = -60.0;
     constexpr double maxEndDbfs = -60.0;          // the last tenth of a second: the sound has ended, no offset stuck
@@ -141,7 +143,8 @@ namespace
         return out;
     }
 
-    double energyDb (double meanSquare) { return 10.0 * std::log10 (std::max (meanSquare, 1e-30)); }
+    // Silence reads as -120 dB, below anything the checks look for.
+    double energyDb (double meanSquare) { return 10.0 * std::log10 (std::max (meanSquare, 1e-12)); }
 
     // Integrated loudness as ITU-R BS.1770-4 defines it (LUFS): K-weighted mean square per
     // channel over 400 ms blocks stepped by 100 ms, summed over the channels; blocks below
