@@ -115,7 +115,10 @@ bool Params::valueToText (clap_id id, double value, char* display, uint32_t size
     const auto* r = find (id);
     if (r == nullptr || display == nullptr || size == 0)
         return false;
-    copyText (valueText (r->row, (float) value), display, size);
+    // The text of the value the parameter takes for it (through its normalised form, as the
+    // VST3 shows it), which is also what the editor shows once the value is set.
+    const float normalised = r->parameter->convertTo0to1 (cleanValue ((std::size_t) r->row, (float) value));
+    copyText (r->parameter->getText (normalised, 0).toStdString(), display, size);
     return true;
 }
 
