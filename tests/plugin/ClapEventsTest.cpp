@@ -19,19 +19,25 @@ namespace
     {
         std::string log;
 
-        void add (const std::string& entry) { log += (log.empty() ? "" : " | ") + entry; }
+        void add (const std::string& entry)
+        {
+            if (! log.empty())
+                log += " | ";
+            log += entry;
+        }
 
         void render (uint32_t start, uint32_t length, juce::MidiBuffer& midi) override
         {
-            std::string entry = "render " + std::to_string (start) + "+" + std::to_string (length);
+            juce::String entry;
+            entry << "render " << (int) start << "+" << (int) length;
             for (const auto m : midi)
             {
-                entry += " [" + std::to_string (m.samplePosition) + ":";
+                entry << " [" << m.samplePosition << ":";
                 for (int i = 0; i < m.numBytes; ++i)
-                    entry += " " + juce::String::toHexString (m.data[i]).paddedLeft ('0', 2).toStdString();
-                entry += "]";
+                    entry << " " << juce::String::toHexString (m.data[i]).paddedLeft ('0', 2);
+                entry << "]";
             }
-            add (entry);
+            add (entry.toStdString());
         }
 
         void parameterValue (const clap_event_param_value_t& e) override
