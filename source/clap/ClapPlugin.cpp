@@ -117,12 +117,12 @@ private:
     bool init()
     {
         threads.check = hostExtension<clap_host_thread_check_t> (CLAP_EXT_THREAD_CHECK);
-        VEMRA_CLAP_MAIN_THREAD (threads);
         hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);
-        hostLatency = hostExtension<clap_host_latency_t> (CLAP_EXT_LATENCY);
 
+        // The host's main thread is JUCE's message thread, for this instance and every other.
         juceLibrary = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        VEMRA_CLAP_MAIN_THREAD (threads);
         loop = std::make_unique<MessageLoop> (host);
 
         processor.reset (static_cast<VemraProcessor*> (createPluginFilter()));
@@ -336,7 +336,6 @@ private:
     clap_plugin_t clap {};
     const clap_host_t* host;
     const clap_host_params_t* hostParams = nullptr;
-    const clap_host_latency_t* hostLatency = nullptr;
     ThreadCheck threads;
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceLibrary;   // JUCE itself, counted across instances
