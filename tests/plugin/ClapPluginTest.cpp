@@ -6,6 +6,7 @@
 #include "VemraProcessor.h"
 
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/state.h>
@@ -287,4 +288,56 @@ TEST (ClapPlugin, StreamsMoveEveryByteOrFail)
     source.at = 0;
     source.failAtEnd = false;
     EXPECT_FALSE (vemra::clap::readWhole (&in, data, 1000));   // more than the limit
+}
+
+// The editor's sizes as a host sees them: its own size times the host's scale, and any size
+// the host proposes brought to the editor's aspect within its 850 to 1500 wide limits.
+TEST (ClapPlugin, EditorSizesKeepItsAspectAndLimits)
+{
+    Instance instance;
+    const auto* p = instance.plugin;
+    const auto& gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    EXPECT_TRUE (gui.is_api_supported (p, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui.is_api_supported (p, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui.is_api_supported (p, CLAP_WINDOW_API_WAYLAND, false));
+    EXPECT_FALSE (gui.create (p, CLAP_WINDOW_API_WAYLAND, false));
+    ASSERT_TRUE (gui.create (p, CLAP_WINDOW_API_X11, false));
+
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE (gui.get_size (p, &w, &h));
+    EXPECT_EQ (std::make_pair (w, h), std::make_pair (1000u, 700u));
+    EXPECT_TRUE (gui.can_resize (p));
+    clap_gui_resize_hints_t hints {};
+    ASSERT_TRUE (gui.get_resize_hints (p, &hints));
+    EXPECT_TRUE (hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width * 700u, hints.aspect_ratio_height * 1000u);
+
+    struct Case { uint32_t w, h, expectedW, expectedH; };
+    const Case cases[] {
+        { 1200, 840, 1200, 840 },     // on the aspect already
+        { 2000, 900, 1286, 900 },     // too wide for its height: the height decides
+        { 1100, 2000, 1100, 770 },    // too tall: the width decides
+        { 100, 100, 850, 595 },       // below the smallest
+        { 5000, 5000, 1500, 1050 },   // beyond the largest
+    };
+    for (const auto& c : cases)
+    {
+        uint32_t aw = c.w, ah = c.h;
+        ASSERT_TRUE (gui.adjust_size (p, &aw, &ah));
+        EXPECT_EQ (std::make_pair (aw, ah), std::make_pair (c.expectedW, c.expectedH)) << c.w << " by " << c.h;
+    }
+
+    ASSERT_TRUE (gui.set_size (p, 1200, 840));
+    ASSERT_TRUE (gui.get_size (p, &w, &h));
+    EXPECT_EQ (std::make_pair (w, h), std::make_pair (1200u, 840u));
+
+    ASSERT_TRUE (gui.set_scale (p, 2.0));
+    ASSERT_TRUE (gui.get_size (p, &w, &h));
+    EXPECT_EQ (std::make_pair (w, h), std::make_pair (2400u, 1680u));
+    uint32_t aw = 1000, ah = 1000;
+    ASSERT_TRUE (gui.adjust_size (p, &aw, &ah));
+    EXPECT_EQ (std::make_pair (aw, ah), std::make_pair (1700u, 1190u));   // 850 by 595, scaled
+
+    gui.destroy (p);
+    EXPECT_FALSE (gui.get_size (p, &w, &h));
 }
