@@ -91,7 +91,8 @@ public:
 
     ~Plugin() override
     {
-        VEMRA_CLAP_MAIN_THREAD (threads);
+        if (juceLibrary != nullptr)   // a host may destroy an instance it never initialised
+            VEMRA_CLAP_MAIN_THREAD (threads);
         if (active)
             deactivate();
         // The editor goes before the processor it shows, JUCE's loop before JUCE.
