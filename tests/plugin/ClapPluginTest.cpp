@@ -2,7 +2,10 @@
 #include "ClapParams.h"
 #include "ClapPlugin.h"
 #include "ClapStreams.h"
+#include "Presets.h"
+#include "ProgramsExtension.h"
 
+#include "ProcessorFixture.h"
 #include "VemraProcessor.h"
 
 #include <clap/ext/audio-ports.h>
@@ -340,4 +343,43 @@ TEST (ClapPlugin, EditorSizesKeepItsAspectAndLimits)
 
     gui.destroy (p);
     EXPECT_FALSE (gui.get_size (p, &w, &h));
+}
+
+// Our programs extension chooses a factory program as a VST3 host's program change does: the
+// values follow, and the host is told to read them all again.
+TEST (ClapPlugin, ProgramsExtensionSelectsFactoryPrograms)
+{
+    static int rescans = 0;
+    static const clap_host_params_t hostParams {
+        [] (const clap_host_t*, clap_param_rescan_flags flags) { rescans += (flags & CLAP_PARAM_RESCAN_VALUES) != 0; },
+        [] (const clap_host_t*, clap_id, clap_param_clear_flags) {},
+        [] (const clap_host_t*) {},
+    };
+    static const clap_host_t host {
+        CLAP_VERSION_INIT, nullptr, "test host", "Vemra Instruments", "", "1",
+        [] (const clap_host_t*, const char* id) -> const void* { return std::strcmp (id, CLAP_EXT_PARAMS) == 0 ? &hostParams : nullptr; },
+        [] (const clap_host_t*) {}, [] (const clap_host_t*) {}, [] (const clap_host_t*) {},
+    };
+    const auto* p = vemra::clap::createPlugin (&host);
+    ASSERT_TRUE (p->init (p));
+    const auto* programs = static_cast<const vemra_clap_plugin_programs_t*> (p->get_extension (p, VEMRA_CLAP_EXT_PROGRAMS));
+    const auto* params = static_cast<const clap_plugin_params_t*> (p->get_extension (p, CLAP_EXT_PARAMS));
+    ASSERT_NE (programs, nullptr);
+
+    ASSERT_EQ (programs->count (p), (uint32_t) vemra::numPresets);
+    char name[64];
+    ASSERT_TRUE (programs->get_name (p, 3, name, sizeof (name)));
+    EXPECT_STREQ (name, vemra::presets()[3].name);
+    EXPECT_FALSE (programs->get_name (p, programs->count (p), name, sizeof (name)));
+
+    ASSERT_TRUE (programs->select (p, 3));
+    EXPECT_EQ (programs->current (p), 3u);
+    EXPECT_GE (rescans, 1);
+    double cutoff = 0.0;
+    params->get_value (p, vemra::clap::parameterId ("cutoff"), &cutoff);
+    EXPECT_NEAR (cutoff, vemra::presets()[3].values[vemra::param::cutoff], testSupport::roundTripTolerance (vemra::specs[vemra::param::cutoff]));
+
+    EXPECT_FALSE (programs->select (p, programs->count (p)));
+    EXPECT_EQ (programs->current (p), 3u);
+    p->destroy (p);
 }
