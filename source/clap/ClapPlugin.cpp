@@ -201,7 +201,10 @@ private:
             outputCount = stereo;
         }
 
+        blockPeak = 0.0f;
         translator.process (block.in_events, frames, *this);
+        // The editor's meter shows the block's peak, not that of its last stretch.
+        processor->outputPeak.store (blockPeak);
         params->writeOutput (block.out_events);
         return CLAP_PROCESS_CONTINUE;
     }
@@ -211,6 +214,8 @@ private:
     {
         juce::AudioBuffer<float> stretch (outputChannels, outputCount, (int) start, (int) length);
         processor->processBlock (stretch, midi);
+        const float peak = processor->outputPeak.load();
+        blockPeak = peak > blockPeak ? peak : blockPeak;
     }
 
     void parameterValue (const clap_event_param_value_t& event) override
@@ -349,6 +354,7 @@ private:
     juce::AudioBuffer<float> silentOutput;
     float* outputChannels[stereo] {};
     int outputCount = stereo;
+    float blockPeak = 0.0f;   // audio thread: the highest of the block's stretches
     std::atomic<bool> active { false };   // set on the main thread while nothing processes
     std::atomic<bool> processing { false };
 };
