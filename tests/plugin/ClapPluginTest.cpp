@@ -2,6 +2,7 @@
 #include "ClapParams.h"
 #include "ClapPlugin.h"
 #include "ClapStreams.h"
+#include "AllocationCounter.h"
 #include "Presets.h"
 #include "ProgramsExtension.h"
 
@@ -382,4 +383,40 @@ TEST (ClapPlugin, ProgramsExtensionSelectsFactoryPrograms)
     EXPECT_FALSE (programs->select (p, programs->count (p)));
     EXPECT_EQ (programs->current (p), 3u);
     p->destroy (p);
+}
+
+// A block with notes, MIDI, host values and note expressions allocates nothing, nor do the
+// host's value events' ways to JUCE's listeners (they wait for the main thread).
+TEST (ClapPlugin, ProcessAllocatesNothing)
+{
+    Instance instance;
+    const auto* p = instance.plugin;
+    ASSERT_TRUE (p->activate (p, 48000.0, 1, 512));
+    p->start_processing (p);
+    InputEvents events;
+    for (uint32_t t = 0; t < 512; t += 8)
+    {
+        events.add (note (CLAP_EVENT_NOTE_ON, t, (int) t, (int) (t / 8) % 16, 40 + (int) (t / 8) % 40, 0.7));
+        events.add (expression (t, CLAP_NOTE_EXPRESSION_TUNING, (int) t, -1, -1, 0.5));
+        events.add (paramValue (t, vemra::clap::parameterId ("cutoff"), 200.0 + t));
+        events.add (midi (t, 0xb0, 1, (unsigned char) (t % 128)));
+        if (t % 64 == 0)
+            events.add (note (CLAP_EVENT_NOTE_CHOKE, t, -1, -1, -1));
+    }
+    std::vector<float> left (512), right (512);
+    float* channels[] { left.data(), right.data() };
+    clap_audio_buffer_t buffer { channels, nullptr, 2, 0, 0 };
+    OutputEvents output;
+    clap_process_t process {};
+    process.steady_time = -1;
+    process.frames_count = 512;
+    process.audio_outputs = &buffer;
+    process.audio_outputs_count = 1;
+    process.in_events = events.list();
+    process.out_events = output.list();
+    p->process (p, &process);   // the first block may set up what the engine keeps
+
+    testSupport::ScopedAllocationCount allocations;
+    EXPECT_EQ (p->process (p, &process), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (allocations.count(), 0);
 }
