@@ -36,6 +36,7 @@
 #include <clap/plugin-features.h>
 #include <clap/version.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -155,6 +156,7 @@ private:
         if (! active)
             return;
         active = false;
+        processing.store (false);
         processor->releaseResources();
     }
 
@@ -192,6 +194,9 @@ private:
             outputChannels[1] = out->channel_count >= 2 ? out->data32[1] : nullptr;
             outputCount = out->channel_count >= 2 ? stereo : 1;
             out->constant_mask = 0;
+            // More frames than activate allowed for (which CLAP rules out) are left silent.
+            for (int channel = 0; channel < outputCount; ++channel)
+                std::fill (outputChannels[channel] + frames, outputChannels[channel] + block.frames_count, 0.0f);
         }
         else
         {
