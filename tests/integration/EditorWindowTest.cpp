@@ -247,7 +247,7 @@ int main (int argc, char** argv)
     // which has no window manager.
     if (! screenCapture::declareWindowManagerAtoms())
     {
-        std::fprintf (stderr, "editor_window_tests: no X display (run it under xvfb-run)\n");
+        std::fprintf (stderr, "editor_window_tests: no X display (run it on a virtual display: tests/support/on-virtual-display)\n");
         return 1;
     }
     juce::ScopedJuceInitialiser_GUI juceRuntime;

@@ -13,7 +13,7 @@ program="$1"
 panel="$2"
 
 if [ -z "${VEMRA_ON_XVFB:-}" ]; then
-    exec env VEMRA_ON_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+    exec env VEMRA_ON_XVFB=1 "$(dirname "$0")/../support/on-virtual-display" --screen 1600x1200x24 "$0" "$@"
 fi
 
 work="$(mktemp -d)"

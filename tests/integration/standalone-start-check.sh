@@ -9,7 +9,7 @@ set -euo pipefail
 program="$1"
 
 if [ -z "${VEMRA_ON_XVFB:-}" ]; then
-    exec env VEMRA_ON_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    exec env VEMRA_ON_XVFB=1 "$(dirname "$0")/../support/on-virtual-display" --screen 1280x1024x24 "$0" "$@"
 fi
 
 work="$(mktemp -d)"
