@@ -1,6 +1,7 @@
 #include "PresetOptions.h"
 #include "MessageText.h"
 #include "PluginHost.h"
+#include "ClapInstance.h"
 
 #include "ParameterRange.h"
 #include "Presets.h"
@@ -106,7 +107,7 @@ void applyPreset (juce::AudioPluginInstance& instance, const std::array<float, v
         const auto& spec = vemra::specs[row];
         if (! spec.exposed)
             continue;
-        if (auto* parameter = parameterNamed (instance, spec.name))
+        if (auto* parameter = parameterNamed (instance, spec.name); parameter != nullptr && ! setPlainValue (*parameter, values[row]))
             parameter->setValueNotifyingHost (hostRange (instance, spec).convertTo0to1 (values[row]));
     }
 }
@@ -166,7 +167,11 @@ juce::String savePreset (const vemra::PresetLibrary& library, juce::AudioPluginI
         // On the plug-in's own steps, where the plug-in holds it: the host's mapping there and
         // back in floats may land beside it.
         if (auto* parameter = parameterNamed (instance, spec.name))
-            sound.values[row] = vemra::parameterRange (spec).snapToLegalValue (hostRange (instance, spec).convertFrom0to1 (parameter->getValue()));
+        {
+            const auto plain = plainValue (*parameter);
+            sound.values[row] = vemra::parameterRange (spec).snapToLegalValue (plain ? (float) *plain
+                                                                                     : hostRange (instance, spec).convertFrom0to1 (parameter->getValue()));
+        }
     }
 
     const auto outcome = library.save (sound, false);
