@@ -27,6 +27,16 @@ namespace render
 {
 namespace
 {
+    bool hasFeature (const clap_plugin_descriptor_t& descriptor, const char* feature)
+    {
+        for (auto** f = descriptor.features; f != nullptr && *f != nullptr; ++f)
+            if (std::strcmp (*f, feature) == 0)
+                return true;
+        return false;
+    }
+
+    juce::String text (const char* s) { return s != nullptr ? juce::String::fromUTF8 (s) : juce::String(); }
+
     // One loaded shared object. CLAP allows its entry to be initialised once per load, so every
     // instance of one file shares it; the last one to go deinitialises and unloads it.
     class Module
@@ -43,8 +53,11 @@ namespace
             void* handle = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
             if (handle == nullptr)
             {
-                const char* why = dlerror();
-                error = "cannot load the CLAP plug-in " + path + (why != nullptr ? ": " + printable (why) : juce::String());
+                // The loader's message starts with the path again.
+                auto why = text (dlerror());
+                if (why.startsWith (path + ": "))
+                    why = why.substring (path.length() + 2);
+                error = "cannot load the CLAP plug-in " + path + (why.isNotEmpty() ? ": " + printable (why) : juce::String());
                 return {};
             }
             const auto* entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
@@ -91,16 +104,6 @@ namespace
         void* handle;
         const clap_plugin_entry_t* entry;
     };
-
-    bool hasFeature (const clap_plugin_descriptor_t& descriptor, const char* feature)
-    {
-        for (auto** f = descriptor.features; f != nullptr && *f != nullptr; ++f)
-            if (std::strcmp (*f, feature) == 0)
-                return true;
-        return false;
-    }
-
-    juce::String text (const char* s) { return s != nullptr ? juce::String::fromUTF8 (s) : juce::String(); }
 
     // Which role the calling thread plays. The render tool processes on its main thread; while
     // it is inside process (or starting and stopping processing) it is the audio thread and not
