@@ -119,8 +119,9 @@ namespace
     };
 
     // A CLAP parameter as JUCE's hosting sees one: normalised linearly between the plug-in's
-    // limits, stepped ones on whole numbers. The value the host last set and the one the
-    // plug-in last reported are kept as the plug-in's plain doubles.
+    // limits (the plug-in's own steps take out the float's rounding), stepped ones on whole
+    // numbers. The value the host last set and the one the plug-in last reported are kept as
+    // the plug-in's plain doubles.
     class ClapParameter final : public juce::AudioPluginInstance::HostedParameter
     {
     public:
@@ -134,20 +135,7 @@ namespace
 
         float getValue() const override { return toNormalised (current.load()); }
 
-        void setValue (float normalised) override
-        {
-            // A value the host has just read from text goes whole, not through the float.
-            send (normalised == textNormalised ? textPlain : toPlain (normalised));
-        }
-
-        void setPlain (double plain)
-        {
-            plain = juce::jlimit (info.min_value, info.max_value, plain);
-            send (plain);
-            sendValueChangedMessageToListeners (toNormalised (plain));
-        }
-
-        double plain() const { return current.load(); }
+        void setValue (float normalised) override { send (toPlain (normalised)); }
 
         // The plug-in's own value, after a rescan or an output event.
         void received (double plain) { current.store (plain); }
@@ -190,9 +178,7 @@ namespace
             double plain = 0.0;
             if (params.text_to_value == nullptr || ! params.text_to_value (&plugin, info.id, shown.toRawUTF8(), &plain))
                 return getValue();
-            textPlain = juce::jlimit (info.min_value, info.max_value, plain);
-            textNormalised = toNormalised (textPlain);
-            return textNormalised;
+            return toNormalised (plain);
         }
 
     private:
@@ -224,8 +210,6 @@ namespace
         std::atomic<double> current;
         std::atomic<double> queued { 0.0 };
         std::atomic<bool> pending { false };
-        mutable double textPlain = 0.0;
-        mutable float textNormalised = -1.0f;
     };
 
     class ClapInstance final : public juce::AudioPluginInstance, private juce::Timer
@@ -739,22 +723,6 @@ LoadedInstrument loadClapInstrument (const juce::File& file, double sampleRate, 
 bool isClap (const juce::AudioPluginInstance& instance)
 {
     return dynamic_cast<const ClapInstance*> (&instance) != nullptr;
-}
-
-bool setPlainValue (juce::AudioProcessorParameter& parameter, double value)
-{
-    auto* clap = dynamic_cast<ClapParameter*> (&parameter);
-    if (clap == nullptr)
-        return false;
-    clap->setPlain (value);
-    return true;
-}
-
-std::optional<double> plainValue (const juce::AudioProcessorParameter& parameter)
-{
-    if (const auto* clap = dynamic_cast<const ClapParameter*> (&parameter))
-        return clap->plain();
-    return std::nullopt;
 }
 
 } // namespace render

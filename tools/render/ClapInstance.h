@@ -2,8 +2,6 @@
 
 #include "PluginHost.h"
 
-#include <optional>
-
 // A CLAP plug-in hosted as a juce::AudioPluginInstance, so that everything the render tool and
 // the tests do to a VST3 or LV2 instance (programs, parameters, states, presets, tunings, MIDI
 // files) they do to it unchanged. Our host over the CLAP 1.1 headers: it loads the shared
@@ -22,12 +20,7 @@ inline constexpr const char* clapFormatName = "CLAP";
 // plug-in is no instrument or fails to start, gives an error instead of an instance.
 LoadedInstrument loadClapInstrument (const juce::File& file, double sampleRate, int blockSize);
 
+// Its parameters are normalised linearly between the plug-in's limits, as JUCE's LV2 host does.
 bool isClap (const juce::AudioPluginInstance& instance);
-
-// A CLAP parameter's value in the plug-in's own units. Hosts of CLAP hand plain values; JUCE's
-// parameters are normalised floats, through which a value would arrive a rounding off. These
-// set and read it whole. False, or none, for a parameter of another format.
-bool setPlainValue (juce::AudioProcessorParameter& parameter, double value);
-std::optional<double> plainValue (const juce::AudioProcessorParameter& parameter);
 
 } // namespace render

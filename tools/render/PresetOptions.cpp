@@ -20,11 +20,12 @@ namespace
     }
 
     // How the host normalises the parameter. The VST3 host takes the plug-in's own mapping,
-    // skew included; JUCE's LV2 host knows only a port's limits and maps linearly between them.
+    // skew included; JUCE's LV2 host knows only a port's limits and maps linearly between them,
+    // and so does our CLAP host between a parameter's plain limits.
     juce::NormalisableRange<float> hostRange (const juce::AudioPluginInstance& instance, const vemra::ParamSpec& spec)
     {
         const auto range = vemra::parameterRange (spec);
-        return isLv2 (instance) ? juce::NormalisableRange<float> (range.start, range.end) : range;
+        return isLv2 (instance) || isClap (instance) ? juce::NormalisableRange<float> (range.start, range.end) : range;
     }
 
     // A file the user named as a preset: a FIFO or a device is refused unread.
@@ -107,7 +108,7 @@ void applyPreset (juce::AudioPluginInstance& instance, const std::array<float, v
         const auto& spec = vemra::specs[row];
         if (! spec.exposed)
             continue;
-        if (auto* parameter = parameterNamed (instance, spec.name); parameter != nullptr && ! setPlainValue (*parameter, values[row]))
+        if (auto* parameter = parameterNamed (instance, spec.name))
             parameter->setValueNotifyingHost (hostRange (instance, spec).convertTo0to1 (values[row]));
     }
 }
@@ -167,11 +168,7 @@ juce::String savePreset (const vemra::PresetLibrary& library, juce::AudioPluginI
         // On the plug-in's own steps, where the plug-in holds it: the host's mapping there and
         // back in floats may land beside it.
         if (auto* parameter = parameterNamed (instance, spec.name))
-        {
-            const auto plain = plainValue (*parameter);
-            sound.values[row] = vemra::parameterRange (spec).snapToLegalValue (plain ? (float) *plain
-                                                                                     : hostRange (instance, spec).convertFrom0to1 (parameter->getValue()));
-        }
+            sound.values[row] = vemra::parameterRange (spec).snapToLegalValue (hostRange (instance, spec).convertFrom0to1 (parameter->getValue()));
     }
 
     const auto outcome = library.save (sound, false);
