@@ -235,3 +235,33 @@ TEST_F (RenderTool, RefusesFaultyClapPluginsAndDamagedClapStatesWithOneLine)
         EXPECT_EQ (filesInFolder(), before);
     }
 }
+
+// Through our host's side of the instance, the CLAP shows what the VST3 shows: an instrument
+// with the instrument's latency and programs, and after a program and edits typed as text the
+// same text for every parameter, read back from the plug-in.
+TEST (ClapHost, ShowsWhatTheVst3ShowsAfterAProgramAndEdits)
+{
+    auto vst3 = hostTest::loadPrepared();
+    auto clap = render::loadInstrument (juce::File (VEMRA_CLAP_PLUGIN), hostTest::sampleRate, hostTest::blockSize);
+    ASSERT_NE (vst3, nullptr);
+    ASSERT_NE (clap.instance, nullptr) << clap.error;
+    ASSERT_TRUE (render::prepare (*clap.instance, hostTest::sampleRate, hostTest::blockSize, 2));
+
+    EXPECT_EQ (clap.description.pluginFormatName, "CLAP");
+    EXPECT_EQ (clap.description.name, "Vemra Duru");
+    EXPECT_TRUE (clap.description.isInstrument);
+    EXPECT_EQ (clap.instance->getLatencySamples(), vst3->getLatencySamples());
+    EXPECT_EQ (clap.instance->getNumPrograms(), vst3->getNumPrograms());
+    EXPECT_EQ (clap.instance->getProgramName (7), vst3->getProgramName (7));
+
+    render::Settings settings;
+    settings.program = "Resonant Sweep";
+    settings.values = { { "cutoff", "1234.5" }, { "voiceMode", "2" }, { "volume", "-7.3" }, { "tune", "-12.5" } };
+    for (auto* instance : { vst3.get(), clap.instance.get() })
+        ASSERT_EQ (render::applySettings (*instance, settings), "");
+
+    EXPECT_EQ (clap.instance->getCurrentProgram(), 7);
+    EXPECT_EQ (hostTest::shownValues (*clap.instance), hostTest::shownValues (*vst3));
+    EXPECT_EQ (hostTest::parameter (*clap.instance, "Filter Cutoff").getCurrentValueAsText(),
+               hostTest::shownText (vemra::specs[vemra::param::cutoff], 1234.5f));
+}
