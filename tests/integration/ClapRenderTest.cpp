@@ -11,6 +11,16 @@ namespace
 
     juce::File faultyClap (const char* name) { return juce::File (VEMRA_FAULTY_CLAP_DIR).getChildFile (juce::String (name) + ".clap"); }
 
+    juce::MemoryBlock midiFile (const juce::MidiMessageSequence& track)
+    {
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);
+        file.addTrack (track);
+        juce::MemoryOutputStream out;
+        file.writeTo (out);
+        return out.getMemoryBlock();
+    }
+
     // A held note whose brightness controller 21 sweeps, under pitch bend and channel pressure:
     // what a MIDI-learn state maps, and the messages JUCE's VST3 host turns into parameter
     // changes while ours sends them as MIDI.
@@ -33,13 +43,34 @@ namespace
         track.addEvent (juce::MidiMessage::noteOff (1, 57), 1.1 * ticksPerSecond);
         track.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 0), 1.2 * ticksPerSecond);
         track.updateMatchedPairs();
+        return midiFile (track);
+    }
 
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote (480);
-        file.addTrack (track);
-        juce::MemoryOutputStream out;
-        file.writeTo (out);
-        return out.getMemoryBlock();
+    // Three MPE notes on member channels 2 to 4 (channel 1 configures the zone), each bent,
+    // pressed and slid as a finger does, and one pressed by its key: the messages that reach the
+    // voices one by one.
+    juce::MemoryBlock mpeChord()
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::controllerEvent (1, 101, 0), 0.0);
+        track.addEvent (juce::MidiMessage::controllerEvent (1, 100, 6), 0.0);
+        track.addEvent (juce::MidiMessage::controllerEvent (1, 6, 15), 0.0);
+        const int keys[] { 60, 64, 67 };
+        for (int i = 0; i < 3; ++i)
+            track.addEvent (juce::MidiMessage::noteOn (2 + i, keys[i], (juce::uint8) (90 + i)), 10.0 + i);
+        for (int step = 0; step < 60; ++step)
+            for (int i = 0; i < 3; ++i)
+            {
+                const double at = 20.0 + step * 12.0 + i;
+                track.addEvent (juce::MidiMessage::pitchWheel (2 + i, 8192 + ((step * 37 + i * 500) % 4000) - 2000), at);
+                track.addEvent (juce::MidiMessage::channelPressureChange (2 + i, (step * 5) % 128), at);
+                track.addEvent (juce::MidiMessage::controllerEvent (2 + i, 74, (step * 3) % 128), at);
+                track.addEvent (juce::MidiMessage::aftertouchChange (3, 64, step * 2), at);
+            }
+        for (int i = 0; i < 3; ++i)
+            track.addEvent (juce::MidiMessage::noteOff (2 + i, keys[i], (juce::uint8) 30), 800.0 + i);
+        track.updateMatchedPairs();
+        return midiFile (track);
     }
 
     // The instrument's state with controller 21 learned for the cutoff and 22 for the resonance.
@@ -64,8 +95,8 @@ namespace
     std::string asString (const juce::MemoryBlock& bytes) { return { static_cast<const char*> (bytes.getData()), bytes.getSize() }; }
 }
 
-// Every factory program, edited values, a user preset, a tuning, a MIDI-learn state, mono at an
-// odd block size and another rate: the CLAP's file is the VST3's, byte for byte.
+// Every factory program, edited values, a user preset, a tuning, a MIDI-learn state, MPE, mono
+// at an odd block size and another rate: the CLAP's file is the VST3's, byte for byte.
 TEST_F (RenderTool, ClapRendersTheSameBytesAsTheVst3)
 {
     setenv ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
@@ -76,6 +107,7 @@ TEST_F (RenderTool, ClapRendersTheSameBytesAsTheVst3)
     folder.getChildFile ("just.scl").replaceWithText ("! just.scl\nJust\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n");
     folder.getChildFile ("a432.kbm").replaceWithText ("12\n0\n127\n60\n69\n432.0\n12\n0\nx\n2\nx\n4\n5\nx\n7\nx\n9\nx\n11\n");
     const auto sweep = write ("sweep.mid", controllerSweep()).getFullPathName();
+    const auto mpe = write ("mpe.mid", mpeChord()).getFullPathName();
 
     // The learned state as the CLAP saves it, which the VST3 takes too.
     ASSERT_EQ (runTool ({ "--plugin", clapPlugin(), "--program", "4", "--save-state", path ("plain.state"), "--tail", "0",
@@ -97,6 +129,7 @@ TEST_F (RenderTool, ClapRendersTheSameBytesAsTheVst3)
     cases.push_back ({ { "--state", path ("learned.state") }, sweep });
     cases.push_back ({ { "--program", "3", "--mono", "--block", "100", "--format", "32f" }, {} });
     cases.push_back ({ { "--program", "8", "--rate", "44100", "--block", "4096" }, sweep });
+    cases.push_back ({ { "--program", "1", "--set", "mpe=1", "--set", "pressureCutoff=1.5", "--set", "slideCutoff=-2" }, mpe });
 
     for (const auto& c : cases)
     {
