@@ -121,7 +121,9 @@ bool Gui::setSize (uint32_t width, uint32_t height)
     const juce::ScopedValueSetter<bool> resizing (hostResizing, true);
     editor->setSize ((int) std::lround (w / scale), (int) std::lround (h / scale));
     holder->setSize ((int) w, (int) h);
-    return w == width && h == height;
+    // A size off the editor's aspect or limits is taken as the nearest it allows (hosts ask
+    // adjust_size first; the next get_size says what it became).
+    return true;
 }
 
 bool Gui::show()

@@ -181,6 +181,8 @@ private:
     clap_process_status process (const clap_process_t& block)
     {
         VEMRA_CLAP_AUDIO_THREAD (threads);
+        if (! active)
+            return CLAP_PROCESS_ERROR;
         const auto frames = std::min<uint32_t> (block.frames_count, (uint32_t) silentOutput.getNumSamples());
         clap_audio_buffer_t* out = block.audio_outputs_count > 0 ? block.audio_outputs : nullptr;
         if (out != nullptr && out->data32 != nullptr && out->channel_count >= 1)
@@ -266,7 +268,8 @@ private:
         const uint32_t count = in != nullptr ? in->size (in) : 0;
         for (uint32_t i = 0; i < count; ++i)
             if (const auto* header = in->get (in, i); header != nullptr && header->space_id == CLAP_CORE_EVENT_SPACE_ID
-                                                       && header->type == CLAP_EVENT_PARAM_VALUE)
+                                                       && header->type == CLAP_EVENT_PARAM_VALUE
+                                                       && header->size >= sizeof (clap_event_param_value_t))
                 params->applyHostValue (*reinterpret_cast<const clap_event_param_value_t*> (header));
         params->writeOutput (out);
     }
@@ -346,7 +349,7 @@ private:
     juce::AudioBuffer<float> silentOutput;
     float* outputChannels[stereo] {};
     int outputCount = stereo;
-    bool active = false;
+    std::atomic<bool> active { false };   // set on the main thread while nothing processes
     std::atomic<bool> processing { false };
 };
 
