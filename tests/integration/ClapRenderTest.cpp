@@ -248,6 +248,7 @@ TEST_F (RenderTool, RefusesFaultyClapPluginsAndDamagedClapStatesWithOneLine)
         { faultyClap ("notInstrument").getFullPathName(), {}, "is not an instrument (Faulty)" },
         { faultyClap ("noPlugin").getFullPathName(), {}, "the factory gave no plug-in com.vemra-instruments.faulty" },
         { faultyClap ("pluginRefuses").getFullPathName(), {}, "the plug-in refused to initialise" },
+        { faultyClap ("activateRefuses").getFullPathName(), {}, "the instrument refuses a stereo output" },
         { clapPlugin(), { "--state", path ("half.state") }, path ("half.state") + " is not a saved plug-in state" },
         { clapPlugin(), { "--state", path ("other.state") }, "holds the state of another plug-in (its root element is <OtherSynthState>)" },
         { bundle(), { "--state", path ("other.state") }, "holds the state of another plug-in (its root element is <OtherSynthState>)" },

@@ -1,9 +1,10 @@
 // A CLAP plug-in that fails in the one way its build names (FAULT_<name>), for the render tool's
 // messages: an entry that refuses to start, no factory, a factory with nothing in it, an
 // effect where an instrument is wanted, a factory that creates nothing, a plug-in that refuses
-// to initialise.
+// to initialise, one that initialises but refuses to activate.
 
 #include <clap/entry.h>
+#include <clap/ext/audio-ports.h>
 #include <clap/plugin-factory.h>
 
 #include <cstring>
@@ -34,9 +35,26 @@ namespace
         if (std::strcmp (id, descriptor.id) != 0)
             return nullptr;
         plugin.desc = &descriptor;
+        plugin.destroy = [] (const clap_plugin_t*) {};
+#if defined(FAULT_activateRefuses)
+        // A stereo instrument in every other way.
+        plugin.init = [] (const clap_plugin_t*) { return true; };
+        plugin.activate = [] (const clap_plugin_t*, double, uint32_t, uint32_t) { return false; };
+        plugin.get_extension = [] (const clap_plugin_t*, const char* extension) -> const void*
+        {
+            static const clap_plugin_audio_ports_t ports {
+                [] (const clap_plugin_t*, bool input) -> uint32_t { return input ? 0 : 1; },
+                [] (const clap_plugin_t*, uint32_t, bool, clap_audio_port_info_t* info)
+                {
+                    *info = { 0, "Output", CLAP_AUDIO_PORT_IS_MAIN, 2, CLAP_PORT_STEREO, CLAP_INVALID_ID };
+                    return true;
+                } };
+            return std::strcmp (extension, CLAP_EXT_AUDIO_PORTS) == 0 ? &ports : nullptr;
+        };
+#else
         // Only the build whose plug-in refuses to initialise gets this far.
         plugin.init = [] (const clap_plugin_t*) { return false; };
-        plugin.destroy = [] (const clap_plugin_t*) {};
+#endif
         return &plugin;
 #endif
     }

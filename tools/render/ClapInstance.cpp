@@ -374,6 +374,8 @@ namespace
             midi.clear();
         }
 
+        bool isProcessing() const { return processing; }
+
         double getTailLengthSeconds() const override { return 0.0; }
         bool acceptsMidi() const override { return true; }
         bool producesMidi() const override { return false; }
@@ -723,6 +725,12 @@ LoadedInstrument loadClapInstrument (const juce::File& file, double sampleRate, 
 bool isClap (const juce::AudioPluginInstance& instance)
 {
     return dynamic_cast<const ClapInstance*> (&instance) != nullptr;
+}
+
+bool isPlaying (const juce::AudioPluginInstance& instance)
+{
+    const auto* clap = dynamic_cast<const ClapInstance*> (&instance);
+    return clap == nullptr || clap->isProcessing();
 }
 
 } // namespace render

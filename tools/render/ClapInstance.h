@@ -23,4 +23,8 @@ LoadedInstrument loadClapInstrument (const juce::File& file, double sampleRate, 
 // Its parameters are normalised linearly between the plug-in's limits, as JUCE's LV2 host does.
 bool isClap (const juce::AudioPluginInstance& instance);
 
+// False for a CLAP instance whose plug-in refused to activate or to start processing at its last
+// prepareToPlay (it would play silence); true for any other.
+bool isPlaying (const juce::AudioPluginInstance& instance);
+
 } // namespace render

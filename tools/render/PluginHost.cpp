@@ -258,7 +258,7 @@ bool prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockS
         // The new instance starts with the host's default, real-time processing.
         instance.setNonRealtime (true);
     }
-    return true;
+    return isPlaying (instance);
 }
 
 void deliverPendingChanges (juce::AudioPluginInstance& instance)

@@ -52,7 +52,8 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, 
 // prepares again at an unchanged rate and block size. An LV2 instance is created anew by
 // prepareToPlay from its saved state, so values set on it must have reached the plug-in
 // (deliverPendingChanges) before; it is prepared twice, around one silent block, so that its
-// latency is known as a VST3 instance's is. False if the layout is refused.
+// latency is known as a VST3 instance's is. False if the layout is refused, or if a CLAP
+// plug-in refuses to activate.
 bool prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int outputChannels);
 
 // Parameter and program changes made on the host side reach the plug-in's processor inside the
