@@ -36,6 +36,7 @@
 #include <clap/plugin-features.h>
 #include <clap/version.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -91,7 +92,8 @@ public:
 
     ~Plugin() override
     {
-        VEMRA_CLAP_MAIN_THREAD (threads);
+        if (juceLibrary != nullptr)   // a host may destroy an instance it never initialised
+            VEMRA_CLAP_MAIN_THREAD (threads);
         if (active)
             deactivate();
         // The editor goes before the processor it shows, JUCE's loop before JUCE.
@@ -117,12 +119,12 @@ private:
     bool init()
     {
         threads.check = hostExtension<clap_host_thread_check_t> (CLAP_EXT_THREAD_CHECK);
-        VEMRA_CLAP_MAIN_THREAD (threads);
         hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);
-        hostLatency = hostExtension<clap_host_latency_t> (CLAP_EXT_LATENCY);
 
+        // The host's main thread is JUCE's message thread, for this instance and every other.
         juceLibrary = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        VEMRA_CLAP_MAIN_THREAD (threads);
         loop = std::make_unique<MessageLoop> (host);
 
         processor.reset (static_cast<VemraProcessor*> (createPluginFilter()));
@@ -154,6 +156,7 @@ private:
         if (! active)
             return;
         active = false;
+        processing.store (false);
         processor->releaseResources();
     }
 
@@ -191,6 +194,9 @@ private:
             outputChannels[1] = out->channel_count >= 2 ? out->data32[1] : nullptr;
             outputCount = out->channel_count >= 2 ? stereo : 1;
             out->constant_mask = 0;
+            // More frames than activate allowed for (which CLAP rules out) are left silent.
+            for (int channel = 0; channel < outputCount; ++channel)
+                std::fill (outputChannels[channel] + frames, outputChannels[channel] + block.frames_count, 0.0f);
         }
         else
         {
@@ -200,7 +206,10 @@ private:
             outputCount = stereo;
         }
 
+        blockPeak = 0.0f;
         translator.process (block.in_events, frames, *this);
+        // The editor's meter shows the block's peak, not that of its last stretch.
+        processor->outputPeak.store (blockPeak);
         params->writeOutput (block.out_events);
         return CLAP_PROCESS_CONTINUE;
     }
@@ -210,6 +219,8 @@ private:
     {
         juce::AudioBuffer<float> stretch (outputChannels, outputCount, (int) start, (int) length);
         processor->processBlock (stretch, midi);
+        const float peak = processor->outputPeak.load();
+        blockPeak = peak > blockPeak ? peak : blockPeak;
     }
 
     void parameterValue (const clap_event_param_value_t& event) override
@@ -336,7 +347,6 @@ private:
     clap_plugin_t clap {};
     const clap_host_t* host;
     const clap_host_params_t* hostParams = nullptr;
-    const clap_host_latency_t* hostLatency = nullptr;
     ThreadCheck threads;
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceLibrary;   // JUCE itself, counted across instances
@@ -349,6 +359,7 @@ private:
     juce::AudioBuffer<float> silentOutput;
     float* outputChannels[stereo] {};
     int outputCount = stereo;
+    float blockPeak = 0.0f;   // audio thread: the highest of the block's stretches
     std::atomic<bool> active { false };   // set on the main thread while nothing processes
     std::atomic<bool> processing { false };
 };
