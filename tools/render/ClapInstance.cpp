@@ -15,6 +15,7 @@
 #include <clap/ext/timer-support.h>
 #include <clap/plugin-factory.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -619,11 +620,11 @@ namespace
                 },
                 [] (const clap_host_t* h, clap_id timerId)
                 {
-                    auto& timers = of (h).timers;
-                    const auto before = timers.size();
-                    timers.erase (std::remove_if (timers.begin(), timers.end(), [timerId] (const Timer& t) { return t.id == timerId; }),
-                                  timers.end());
-                    return timers.size() != before;
+                    auto& registered = of (h).timers;
+                    const auto before = registered.size();
+                    registered.erase (std::remove_if (registered.begin(), registered.end(), [timerId] (const Timer& t) { return t.id == timerId; }),
+                                      registered.end());
+                    return registered.size() != before;
                 } };
 
             static const clap_host_note_ports_t hostNotePorts {
