@@ -277,7 +277,8 @@ namespace
             {
                 auto& r = *static_cast<Reader*> (s->ctx);
                 const auto count = (std::size_t) std::min<std::uint64_t> (wanted, r.size - r.position);
-                std::memcpy (buffer, r.bytes + r.position, count);
+                if (count > 0)
+                    std::memcpy (buffer, r.bytes + r.position, count);
                 r.position += count;
                 return (std::int64_t) count;
             } };
