@@ -105,6 +105,13 @@ VemraEditor::VemraEditor (VemraProcessor& p)
     playButton.setTooltip ("Play: voice mode, glide, velocity, pressure and MPE");
     addAndMakeVisible (statusMarks);
     addChildComponent (learnOutline);
+    addChildComponent (browser);
+    browser.onLoad = [this] { showSelectorsAndProgram(); };
+    presetStrip.onLibraryChanged = [this]
+    {
+        if (browser.isOpen())
+            browser.rescan();
+    };
     addMouseListener (&hoverWatch, true);
     processor.onLearnOutcome = [this] (const vemra::MidiLearn::Outcome& outcome)
     {
@@ -240,8 +247,8 @@ void VemraEditor::setUpProgramControls()
     addAndMakeVisible (tuneMidiButton);
 
     programBox.setName ("Program");
-    previousButton.setTooltip ("Previous sound: factory programs, then your presets");
-    nextButton.setTooltip ("Next sound: factory programs, then your presets");
+    previousButton.setTooltip ("Previous sound of the browser's list, as its search and filters have it");
+    nextButton.setTooltip ("Next sound of the browser's list, as its search and filters have it");
     tuneMidiButton.setTooltip ("Tuning files, master tune, pitch bend range and learned controllers");
     panicButton.setTooltip ("Silence every sounding note at once");
     panicButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (colour::accent));
@@ -250,11 +257,23 @@ void VemraEditor::setUpProgramControls()
     nextButton.onClick = [this] { stepProgram (1); };
     panicButton.onClick = [this] { panic(); };
     tuneMidiButton.onClick = [this] { showPage (! showTunePage, false); };
+    programBox.onOpen = [this] { toggleBrowser(); };
+}
+
+void VemraEditor::toggleBrowser()
+{
+    if (browser.isOpen())
+        browser.close();
+    else
+        browser.open();
 }
 
 // One page at most over the bottom row of knobs: the Tune / MIDI page or the Play page.
 void VemraEditor::showPage (bool tune, bool play)
 {
+    // A page asked for is a page to be seen.
+    if (tune || play)
+        browser.close();
     showTunePage = tune;
     showPlayPage = play && ! tune;
     tunePage.refresh();
@@ -270,6 +289,14 @@ void VemraEditor::setUpColours()
     look.setColour (juce::TextButton::textColourOffId, juce::Colour (colour::brightText));
     look.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (colour::background));
     look.setColour (juce::PopupMenu::textColourId, juce::Colour (colour::brightText));
+    look.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff3a4a52));
+    look.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff2b3136));
+    look.setColour (juce::TextEditor::textColourId, juce::Colour (colour::brightText));
+    look.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff495159));
+    look.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (colour::accent));
+    look.setColour (juce::TextEditor::highlightColourId, juce::Colour (colour::accent).withAlpha (0.35f));
+    look.setColour (juce::CaretComponent::caretColourId, juce::Colour (colour::brightText));
+    look.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff495159));
 }
 
 void VemraEditor::panic()
@@ -392,6 +419,8 @@ bool VemraEditor::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey && cancelLearning())
         return true;
+    if (browser.isOpen() && browser.keyPressed (key))
+        return true;
     return presetStrip.handleKey (key);
 }
 
@@ -414,7 +443,7 @@ void VemraEditor::select (int parameter, int value)
 
 void VemraEditor::stepProgram (int step)
 {
-    presetStrip.step (step);
+    presetStrip.step (step, browser.filter());
     showSelectorsAndProgram();
 }
 
@@ -484,6 +513,7 @@ void VemraEditor::resized()
     keyboard.setKeyWidth ((float) keyboard.getWidth() / (float) whiteKeys);
 
     statusMarks.setBounds (pixelArea (marksArea).reduced (2));
+    browser.setBounds (scaled (12, 44, 976, 560, s));
     showLearning();
 }
 
@@ -610,6 +640,8 @@ void VemraEditor::paint (juce::Graphics& g)
 void VemraEditor::showSelectorsAndProgram()
 {
     presetStrip.refresh();
+    if (browser.isOpen())
+        browser.follow();
 
     for (auto& selector : selectors)
         selector.button->setToggleState ((int) sliders[(size_t) selector.parameter].getValue() == selector.value,

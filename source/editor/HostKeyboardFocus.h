@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The keyboard for a text field of an editor that a host embeds in a window of its own. On X11
+// the host's window keeps the input focus when the musician clicks into the editor (under
+// XEmbed it forwards only what it wants to), so the field would never see a key. Taking the
+// focus sets the X input focus to the editor's own window, as a top-level window takes it on a
+// click, remembering the window that held it; giving it back returns it there, so that the
+// host's shortcuts work again once the field is closed. Elsewhere, and without an X display,
+// only JUCE's own keyboard focus moves. libX11 is opened at run time, as JUCE opens it, so the
+// plug-in needs no display to load. Message thread.
+class HostKeyboardFocus
+{
+public:
+    HostKeyboardFocus() = default;
+    ~HostKeyboardFocus() { giveBack(); }
+
+    // Gives `field` the keys: the X input focus for its window, then JUCE's keyboard focus.
+    void take (juce::Component& field);
+
+    // Returns the X input focus to the window that held it before take(), if it is still there
+    // and the focus is still ours, and lets JUCE's keyboard focus go from `field`'s window.
+    void giveBack();
+
+    // Whether take() moved the X input focus and giveBack() has not returned it yet.
+    bool isHeld() const { return previousWindow != 0; }
+
+private:
+    juce::Component::SafePointer<juce::Component> holder;
+    unsigned long ownWindow = 0;        // the editor's X window while the focus is ours
+    unsigned long previousWindow = 0;   // where the focus was before; 0 when it was ours already
+
+    JUCE_DECLARE_NON_COPYABLE (HostKeyboardFocus)
+};
