@@ -13,6 +13,28 @@ namespace
         std::array<float, numSoundParams> sound;
     };
 
+    // What each program is found by in the browser, in program order.
+    struct ProgramLabel
+    {
+        const char* category;
+        std::array<const char*, maxProgramTags> tags;
+    };
+
+    constexpr std::array<ProgramLabel, numPresets> programLabels {{
+        { "Bass",    { "dark", "hard attack", "short", "poly" } },     // Default Preset
+        { "Strings", { "soft attack", "long", "moving", "poly" } },    // Soft Duru Strings
+        { "Pluck",   { "hard attack", "short", "clean", "poly" } },    // Square Pluck
+        { "Bass",    { "dark", "hard attack", "driven" } },            // Analog Bass
+        { "Keys",    { "hard attack", "short", "clean" } },            // Hollow Keys
+        { "Keys",    { "bright", "hard attack", "long", "clean" } },   // Triangle Bell
+        { "Keys",    { "static", "clean", "poly" } },                  // Sub Organ
+        { "Pad",     { "soft attack", "long", "moving" } },            // Resonant Sweep
+        { "Effect",  { "soft attack", "long", "moving" } },            // Noise Wash
+        { "Lead",    { "bright", "driven", "hard attack" } },          // Driven Lead
+        { "Pad",     { "moving", "soft attack", "poly" } },            // Chorus Pulse
+        { "Lead",    { "bright", "static", "clean" } },                // Init Duru
+    }};
+
     constexpr std::array<ProgramRow, numPresets> programRows {{
         { "Default Preset",    { 92.197296f, 0.33070865f, 0.0f, 0.02f, 0.76f, 1.0f, 0.0f, 0.0f, 0.0f, 568.0f, 0.0f, 40.299f, 0.0f, 0.0f, 0.0f, 0.28f, 0.32f, 1.0f, 0.0f, 0.0f, 0.0f, 0.36f, 1.0f, 3.0f, 0.0f, 12.0f } },
         { "Soft Duru Strings", { 1500.0f, 0.18f, -0.04f, 0.6f, 0.2f, 0.4f, -9.0f, 0.5f, 700.0f, 1400.0f, 0.8f, 1700.0f, 1.0f, 0.15f, 0.75f, 0.2f, 0.12f, 0.0f, 0.0f, 0.0f, 0.7f, 0.0f, 3.0f, 2.0f, 0.0f, 2.0f } },
@@ -36,6 +58,8 @@ namespace
         for (std::size_t p = 0; p < numPresets; ++p)
         {
             bank[p].name = programRows[p].name;
+            bank[p].category = programLabels[p].category;
+            bank[p].tags = programLabels[p].tags;
             bank[p].values = defaultParams();
             for (std::size_t row = 0; row < numSoundParams; ++row)
                 bank[p].values[row] = programRows[p].sound[row];

@@ -1,4 +1,5 @@
 #include "PresetFile.h"
+#include "SoundTags.h"
 #include "StateReader.h"
 #include "UserFile.h"
 
@@ -53,7 +54,22 @@ std::string writePresetText (const PresetSound& sound)
     appendEscaped (text, sound.name);
     text += "\" category=\"";
     appendEscaped (text, sound.category);
-    text += "\">\n";
+    text += "\"";
+    if (sound.author.isNotEmpty())
+    {
+        text += " author=\"";
+        appendEscaped (text, sound.author);
+        text += "\"";
+    }
+    text += ">\n";
+
+    for (const auto& tag : cleanTags (sound.tags))
+        if (checkTag (tag).isEmpty())
+        {
+            text += "  <TAG value=\"";
+            appendEscaped (text, tag);
+            text += "\"/>\n";
+        }
 
     for (std::size_t row = 0; row < numParams; ++row)
         if (specs[row].exposed)
@@ -87,9 +103,16 @@ PresetReadResult readPresetText (std::string_view text)
 
     result.sound.name = document.getProperty ("name").toString();
     result.sound.category = document.getProperty ("category").toString();
+    result.sound.author = document.getProperty ("author").toString();
 
     for (const auto& child : document)
     {
+        if (child.hasType ("TAG"))
+        {
+            if (const auto tag = child.getProperty ("value").toString().trim(); checkTag (tag).isEmpty() && ! result.sound.tags.contains (tag, true))
+                result.sound.tags.add (tag);
+            continue;
+        }
         if (! child.hasType ("PARAM"))
             continue;
         const int row = rowOf (child.getProperty ("id").toString());

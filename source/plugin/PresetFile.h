@@ -10,13 +10,16 @@
 
 namespace vemra
 {
-    // One user preset: a name, an optional category and a value per parameter row in the row's
-    // own units (rows the host never sees keep their defaults).
+    // One user preset: a name, an optional category, who made it (empty for the user's own),
+    // its tags (SoundTags.h) and a value per parameter row in the row's own units (rows the host
+    // never sees keep their defaults).
     struct PresetSound
     {
         juce::String name;
         juce::String category;
         std::array<float, numParams> values = defaultParams();
+        juce::String author;
+        juce::StringArray tags;
     };
 
     // The preset file's root element and the version this build writes. A reader takes any
@@ -28,8 +31,10 @@ namespace vemra
     // A file larger than this is no preset (one is about two kilobytes); it is refused unread.
     inline constexpr juce::int64 maxPresetFileBytes = 256 * 1024;
 
-    // The file's text: an XML document with one PARAM element per host parameter, each value
-    // written as the shortest decimal that reads back as the same float.
+    // The file's text: an XML document whose root holds the name, category and author, with one
+    // TAG element per tag and one PARAM element per host parameter, each value written as the
+    // shortest decimal that reads back as the same float. Older builds pass over the author and
+    // the tags.
     std::string writePresetText (const PresetSound& sound);
 
     struct PresetReadResult
@@ -40,6 +45,8 @@ namespace vemra
     };
 
     // Reads a preset's text through the hardened state reader: a value that is not a number
-    // gives the parameter's default, one out of range is clamped, an unknown id is passed over.
+    // gives the parameter's default, one out of range is clamped, an unknown id is passed over;
+    // TAG elements may stand before or after the PARAM elements, and a tag that could not be
+    // stored (checkTag) is passed over.
     PresetReadResult readPresetText (std::string_view text);
 }

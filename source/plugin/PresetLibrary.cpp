@@ -1,4 +1,5 @@
 #include "PresetLibrary.h"
+#include "SoundTags.h"
 #include "AtomicWrite.h"
 #include "UserFile.h"
 
@@ -215,16 +216,15 @@ juce::File PresetLibrary::defaultFolder()
 
 std::vector<juce::File> PresetLibrary::shippedFolders()
 {
-    std::vector<juce::File> folders;
-    const auto home = defaultFolder().getParentDirectory().getParentDirectory();   // the user's data folder
-    juce::StringArray dirs { home.getFullPathName() };
+    // A per-user installation cannot put its sounds in ~/.local/share/vemra-duru/presets, which
+    // is the user's own folder: it puts them beside it, in "factory".
+    std::vector<juce::File> folders { defaultFolder().getParentDirectory().getChildFile ("factory") };
     auto system = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_DIRS", {});
     if (system.isEmpty())
         system = "/usr/local/share:/usr/share";
-    dirs.addTokens (system, ":", {});
-    for (const auto& dir : dirs)
+    for (const auto& dir : juce::StringArray::fromTokens (system, ":", {}))
         if (juce::File::isAbsolutePath (dir))
-            folders.push_back (juce::File (dir).getChildFile ("vemra-duru").getChildFile ("sounds"));
+            folders.push_back (juce::File (dir).getChildFile ("vemra-duru").getChildFile ("presets"));
     return folders;
 }
 
@@ -269,6 +269,18 @@ std::vector<PresetEntry> PresetLibrary::scan (juce::String* problem) const
     if (listsShipped)
         addShipped (entries);
     return entries;
+}
+
+std::optional<PresetEntry> PresetLibrary::shippedNamed (const juce::String& category, const juce::String& name) const
+{
+    if (! listsShipped)
+        return std::nullopt;
+    std::vector<PresetEntry> shipped;
+    addShipped (shipped);
+    for (const auto& entry : shipped)
+        if (entry.category.equalsIgnoreCase (category) && entry.name.equalsIgnoreCase (name))
+            return entry;
+    return std::nullopt;
 }
 
 std::vector<PresetEntry> PresetLibrary::scanUsers (juce::String* problem) const
@@ -342,6 +354,14 @@ PresetLibrary::Outcome PresetLibrary::save (PresetSound sound, bool overwrite) c
     if (sound.category.isNotEmpty())
         if (auto error = checkName (sound.category, "category"); error.isNotEmpty())
             return { Status::refused, "Not saved: " + error + ".", {} };
+    for (const auto& tag : sound.tags)
+        if (auto error = checkTag (tag); error.isNotEmpty())
+            return { Status::refused, "Not saved: " + error + ".", {} };
+    sound.tags = cleanTags (sound.tags);
+    // A shipped sound is never saved over, nor shadowed by a user preset of its name.
+    if (const auto shipped = shippedNamed (sound.category, sound.name))
+        return { Status::refused, "Not saved: " + quoted (shipped->name) + " came with the instrument and cannot be changed; "
+                                      "save the sound under a new name.", {} };
 
     if (root.existsAsFile())
         return { Status::failed, "Not saved: the presets folder " + root.getFullPathName() + " is a file, not a folder.", {} };

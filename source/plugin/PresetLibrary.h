@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 namespace vemra
@@ -34,13 +35,18 @@ namespace vemra
 
         const juce::File& folder() const { return root; }
 
-        // The sounds installed with the instrument, read-only, listed after the user's own:
-        // vemra-duru/sounds under $XDG_DATA_HOME (~/.local/share) and each of $XDG_DATA_DIRS
+        // The sounds installed with the instrument ("Factory"), read-only, listed after the
+        // user's own: vemra-duru/factory under $XDG_DATA_HOME (~/.local/share, where a per-user
+        // installation puts them) and vemra-duru/presets under each of $XDG_DATA_DIRS
         // (/usr/local/share:/usr/share), in that order. Categories are their subfolders, as in
         // the user's folder; a sound in an earlier folder hides one of the same category and
         // name in a later one. Only the library of the user's own folder lists them: one on
         // another folder (a test's) holds only what that folder holds.
         static std::vector<juce::File> shippedFolders();
+
+        // The shipped sound of that category and name (compared regardless of case), if this
+        // library lists shipped sounds and one is installed.
+        std::optional<PresetEntry> shippedNamed (const juce::String& category, const juce::String& name) const;
 
         // The presets: those without a category first, then each category, names in natural
         // case-insensitive order; then the shipped sounds, in the same order. Only what can be
@@ -65,11 +71,13 @@ namespace vemra
             bool ok() const { return status == Status::done; }
         };
 
-        // Writes the sound under its name and category. An existing preset of that name is
-        // replaced only with `overwrite` (else Status::exists, also when another writer takes
-        // the name while this one writes); a name that differs from an existing one only in
-        // case is refused, since the two could not live side by side on every disk the folder
-        // may be copied to. A category folder this save made is removed again if it fails.
+        // Writes the sound under its name and category. A tag that cannot be stored (checkTag)
+        // refuses it, and so do the name and category of a shipped sound, which the user saves
+        // under a new name instead. An existing preset of that name is replaced only with
+        // `overwrite` (else Status::exists, also when another writer takes the name while this
+        // one writes); a name that differs from an existing one only in case is refused, since
+        // the two could not live side by side on every disk the folder may be copied to. A
+        // category folder this save made is removed again if it fails.
         Outcome save (PresetSound sound, bool overwrite) const;
 
         // Deletes the preset's file, and its category's folder if nothing else is left in it.

@@ -85,10 +85,37 @@ bool PresetSession::isChanged() const
     return o.changedBefore || values() != o.loadedValues;
 }
 
-vemra::PresetSound PresetSession::currentSound() const
+vemra::SoundList& PresetSession::sounds()
+{
+    if (! list.scanned())
+        list.rescan();
+    return list;
+}
+
+vemra::PresetSound PresetSession::currentPreset() const
 {
     const auto o = origin();
-    return { o.name, o.category, values() };
+    vemra::PresetSound sound { o.name, o.category, values() };
+    if (const int index = currentSound(); index >= 0)
+    {
+        sound.author = list.all()[(std::size_t) index].author;
+        sound.tags = list.all()[(std::size_t) index].tags;
+    }
+    return sound;
+}
+
+int PresetSession::currentSound() const
+{
+    const auto o = origin();
+    if (! o.user)
+    {
+        const auto programs = vemra::SoundList::programs();
+        const int program = processor.currentProgram.load();
+        if (program >= 0 && program < (int) programs.size() && programs[(std::size_t) program].name == o.name)
+            return program;
+        return list.indexOf (vemra::Sound::Kind::program, {}, o.name);
+    }
+    return list.indexOf (o.shipped ? vemra::Sound::Kind::factory : vemra::Sound::Kind::user, o.category, o.name);
 }
 
 PresetSession::Snapshot PresetSession::snapshot() const
@@ -151,31 +178,121 @@ void PresetSession::hostSelectedProgram (int index)
     loadProgram (index);
 }
 
-juce::String PresetSession::loadPreset (const vemra::PresetEntry& entry)
+juce::String PresetSession::loadValuesOf (const vemra::Sound& sound)
 {
-    const auto read = presets.load (entry);
+    const juce::ScopedValueSetter<bool> guard (applying, true);
+    if (sound.kind == vemra::Sound::Kind::program)
+    {
+        if ((unsigned int) sound.program >= (unsigned int) vemra::SoundList::programs().size())
+            return "Not loaded: there is no factory program " + juce::String (sound.program) + ".";
+        loadProgram (sound.program);
+        return {};
+    }
+
+    const auto read = presets.load (sound.entry());
     if (! read.ok)
         return "Not loaded: " + read.error + ".";
+    processor.loadValues (read.sound.values);
+    Origin loaded;
+    loaded.name = sound.name;
+    loaded.category = sound.category;
+    loaded.user = true;
+    loaded.shipped = sound.kind == vemra::Sound::Kind::factory;
+    loaded.loadedValues = values();
+    setOrigin (loaded);
+    return {};
+}
 
+juce::String PresetSession::loadSound (const vemra::Sound& sound)
+{
+    jassert (onMessageThread());
     const auto before = snapshot();
-    {
-        const juce::ScopedValueSetter<bool> guard (applying, true);
-        processor.loadValues (read.sound.values);
-    }
-    setOrigin ({ entry.name, entry.category, true, values(), false });
+    if (auto message = loadValuesOf (sound); message.isNotEmpty())
+        return message;
     record (before, snapshot());
     return {};
 }
 
-vemra::PresetLibrary::Outcome PresetSession::saveAs (const juce::String& name, const juce::String& category, bool overwrite)
+juce::String PresetSession::hostSelectedSound (const vemra::Sound& sound)
 {
-    auto sound = currentSound();
+    return loadValuesOf (sound);
+}
+
+juce::String PresetSession::loadPreset (const vemra::PresetEntry& entry)
+{
+    vemra::Sound sound;
+    sound.kind = entry.shipped ? vemra::Sound::Kind::factory : vemra::Sound::Kind::user;
+    sound.name = entry.name;
+    sound.category = entry.category;
+    sound.file = entry.file;
+    return loadSound (sound);
+}
+
+juce::String PresetSession::step (int direction, const vemra::SoundFilter& filter)
+{
+    const auto& all = sounds().all();
+    const auto view = vemra::filterSounds (list, filter, stars);
+    if (view.empty())
+        return "No sound to step to: none is left by the filter.";
+
+    // From the current sound's place in the whole list, so that a sound the filter hides still
+    // steps to its neighbours in the view.
+    const int current = currentSound();
+    const int count = (int) view.size();
+    int position = direction > 0 ? -1 : count;
+    for (int i = 0; i < count; ++i)
+    {
+        if (view[(std::size_t) i] == current)
+        {
+            position = i;
+            break;
+        }
+        if (current >= 0 && view[(std::size_t) i] < current)
+            position = direction > 0 ? i : i + 1;
+    }
+
+    const int stride = direction > 0 ? 1 : -1;
+    for (int tried = 0, next = position; tried < count; ++tried)
+    {
+        next = ((next + stride) % count + count) % count;
+        const auto& sound = all[(std::size_t) view[(std::size_t) next]];
+        if (sound.readable)
+            return loadSound (sound);
+    }
+    return "No sound to step to: none the filter leaves can be read.";
+}
+
+vemra::PresetLibrary::Outcome PresetSession::saveAs (const juce::String& name, const juce::String& category,
+                                                    const juce::StringArray& tags, bool overwrite)
+{
+    auto sound = currentPreset();
     sound.name = name;
     sound.category = category;
+    sound.tags = tags;
+    sound.author = {};
     auto outcome = presets.save (sound, overwrite);
     if (outcome.ok())
-        setOrigin ({ outcome.entry.name, outcome.entry.category, true, sound.values, false });
+    {
+        Origin saved;
+        saved.name = outcome.entry.name;
+        saved.category = outcome.entry.category;
+        saved.user = true;
+        saved.loadedValues = sound.values;
+        setOrigin (saved);
+        rescanIfScanned();
+    }
     return outcome;
+}
+
+vemra::PresetLibrary::Outcome PresetSession::saveAs (const juce::String& name, const juce::String& category, bool overwrite)
+{
+    return saveAs (name, category, currentPreset().tags, overwrite);
+}
+
+void PresetSession::rescanIfScanned()
+{
+    if (list.scanned())
+        list.rescan();
 }
 
 vemra::PresetLibrary::Outcome PresetSession::rename (const vemra::PresetEntry& entry, const juce::String& newName)
@@ -187,6 +304,8 @@ vemra::PresetLibrary::Outcome PresetSession::rename (const vemra::PresetEntry& e
         o.name = outcome.entry.name;
         setOrigin (o);
     }
+    if (outcome.ok())
+        rescanIfScanned();
     return outcome;
 }
 
@@ -200,6 +319,8 @@ vemra::PresetLibrary::Outcome PresetSession::remove (const vemra::PresetEntry& e
         o.changedBefore = true;
         setOrigin (o);
     }
+    if (outcome.ok())
+        rescanIfScanned();
     return outcome;
 }
 
@@ -271,6 +392,8 @@ void PresetSession::writeState (juce::ValueTree& root) const
     record.setProperty ("name", o.name, nullptr);
     record.setProperty ("category", o.category, nullptr);
     record.setProperty ("user", o.user ? 1 : 0, nullptr);
+    if (o.shipped)
+        record.setProperty ("shipped", 1, nullptr);
     record.setProperty ("changed", isChanged() ? 1 : 0, nullptr);
     root.appendChild (record, nullptr);
 }
@@ -284,6 +407,7 @@ void PresetSession::takeState (juce::ValueTree& root)
         o.name = record.getProperty ("name").toString();
         o.category = record.getProperty ("category").toString();
         o.user = record.getProperty ("user").toString().getIntValue() != 0;
+        o.shipped = o.user && record.getProperty ("shipped").toString().getIntValue() != 0;
         o.changedBefore = record.getProperty ("changed").toString().getIntValue() != 0;
         stored = o;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PresetLibrary.h"
+#include "SoundList.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,12 +25,14 @@ class VemraProcessor;
 class PresetSession : private juce::AudioProcessorParameter::Listener
 {
 public:
-    // Where the sound came from: a factory program or a user preset.
+    // Where the sound came from: a factory program, a shipped sound or a user preset. A shipped
+    // sound counts as `user` too (it is a preset file, loaded as one), with `shipped` set.
     struct Origin
     {
         juce::String name;
         juce::String category;
         bool user = false;
+        bool shipped = false;
         std::array<float, vemra::numParams> loadedValues {};   // what "changed" compares with
         bool changedBefore = false;    // restored as changed, when the loaded values are unknown
     };
@@ -39,11 +42,34 @@ public:
 
     vemra::PresetLibrary& library() { return presets; }
 
+    // The one ordered list of sounds, read from the library the first time it is asked for;
+    // the editor rescans it when it wants to see what other instances saved. Message thread.
+    vemra::SoundList& sounds();
+    // The user's stars (tests give a session a file of their own by assigning to it).
+    vemra::Favourites& favourites() { return stars; }
+
     Origin origin() const;
     bool isChanged() const;
 
-    // The current values as a preset named after the origin.
-    vemra::PresetSound currentSound() const;
+    // The current values as a preset named after the origin, with the tags and author the list
+    // holds for it.
+    vemra::PresetSound currentPreset() const;
+
+    // The index in sounds().all() of the sound's origin, -1 if it is not in the list.
+    int currentSound() const;
+
+    // Loads a sound of the list: one step of the history. An unreadable one leaves the sound as
+    // it is. Returns the message to show, or an empty string.
+    juce::String loadSound (const vemra::Sound& sound);
+
+    // Loads the next (direction > 0) or previous sound of the filter's view of the list, from
+    // the current sound's place in the list, wrapping around and passing over unreadable
+    // sounds: one step of the history. Returns the message to show, or an empty string.
+    juce::String step (int direction, const vemra::SoundFilter& filter);
+
+    // A sound chosen from outside the editor (a MIDI Program Change): the sound and its name
+    // change, the history does not, as with a host's program change. Message thread.
+    juce::String hostSelectedSound (const vemra::Sound& sound);
 
     // A factory program chosen in the editor: one step of the history (message thread).
     void selectProgram (int index);
@@ -55,7 +81,12 @@ public:
     // show, or an empty string.
     juce::String loadPreset (const vemra::PresetEntry& entry);
 
-    // Saves the current sound; on success the sound is that preset, unchanged.
+    // Saves the current sound as the user's own (no author) with the tags given; on success the
+    // sound is that preset, unchanged, and the list is read again. A tag that cannot be stored
+    // refuses the save; so does the name and category of a shipped sound, which cannot be
+    // changed (the editor asks for another name). Without tags: those the sound has now.
+    vemra::PresetLibrary::Outcome saveAs (const juce::String& name, const juce::String& category,
+                                          const juce::StringArray& tags, bool overwrite);
     vemra::PresetLibrary::Outcome saveAs (const juce::String& name, const juce::String& category, bool overwrite);
 
     // Renames or deletes a user preset; the current sound follows a rename of its own preset.
@@ -96,6 +127,9 @@ private:
 
     Snapshot snapshot() const;
     void loadProgram (int index);
+    // Loads a sound's values and makes it the origin (no step); a message or an empty string.
+    juce::String loadValuesOf (const vemra::Sound& sound);
+    void rescanIfScanned();
     void apply (const Snapshot& target);
     void record (const Snapshot& before, const Snapshot& after);
     void setOrigin (const Origin& newOrigin);
@@ -108,6 +142,8 @@ private:
     VemraProcessor& processor;
     std::array<std::atomic<float>*, vemra::numParams> liveValues {};
     vemra::PresetLibrary presets;
+    vemra::SoundList list { presets };
+    vemra::Favourites stars;
     juce::UndoManager undoManager { 30000, minimumUndoSteps };
 
     // The origin is written by a state restore on whatever thread the host restores from, and

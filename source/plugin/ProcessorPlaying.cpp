@@ -65,6 +65,7 @@ void VemraProcessor::deliverControllerMoves()
 void VemraProcessor::timerCallback()
 {
     deliverControllerMoves();
+    applyProgramChange();
 }
 
 

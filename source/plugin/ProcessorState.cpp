@@ -33,6 +33,7 @@ void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
             child.setProperty ("value", value->load(), nullptr);
     vemra::writePlayingState (state, midiLearn, tuning);
     writeMpeZones (state);
+    writeProgramChangeMode (state);
     presetSession.writeState (state);
 
     if (auto xml = state.createXml())
@@ -48,6 +49,7 @@ void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     vemra::readPlayingState (state, midiLearn, tuning);
     readMpeZones (state);
+    readProgramChangeMode (state);
 
     // Every stored value of a parameter is turned into a number here, so that no text reaches
     // JUCE's own conversion. A value that is not a number counts as missing, which gives the

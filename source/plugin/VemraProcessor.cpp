@@ -178,8 +178,12 @@ void VemraProcessor::dispatch (const juce::MidiMessage& message)
         engine.channelPressure (channel, (float) message.getChannelPressureValue() / 127.0f);
     else if (message.isAftertouch())
         engine.keyPressure (message.getNoteNumber(), channel, (float) message.getAfterTouchValue() / 127.0f);
+    else if (message.isProgramChange())
+        recordProgramChange (message);
     else if (message.isController())
     {
+        if (message.getControllerNumber() == vemra::controller::bankSelect)
+            recordProgramChange (message);
         // An MPE member channel's slide belongs to its note, whatever controller 74 is mapped to.
         const int number = message.getControllerNumber();
         const bool notesOwn = number == vemra::controller::slide && engine.isMemberChannel (channel);

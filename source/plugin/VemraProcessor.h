@@ -8,6 +8,7 @@
 #include "ParamSpecs.h"
 #include "TuningSlot.h"
 #include "PresetSession.h"
+#include "ProgramChange.h"
 
 #include <array>
 #include <atomic>
@@ -86,6 +87,16 @@ public:
     // The user's presets, the loaded sound's name, the undo history and the compare slots.
     PresetSession presetSession { *this, vemra::PresetLibrary::defaultFolder() };
 
+    // What a MIDI Program Change does (ProgramChange.h); saved in the instance's state as a
+    // child <ProgramChange mode=".."/> of the root, a state without one ignoring them. Message
+    // thread. The audio thread only records the last Program Change with the bank chosen then;
+    // applyProgramChange, run by the timer (tests call it directly), loads the sound as a host's
+    // program change would: the sound and its name change, the history does not.
+    using ProgramChangeMode = vemra::ProgramChangeMode;
+    ProgramChangeMode programChangeMode() const { return (ProgramChangeMode) programChangeSetting.load(); }
+    void setProgramChangeMode (ProgramChangeMode mode);
+    void applyProgramChange();
+
 private:
     // Hands the current values to the engine once per block: each atomic is loaded once,
     // non-finite values become defaults and the rest are clamped.
@@ -100,6 +111,13 @@ private:
     // as one packed word (lower members * 16 + upper members), -1 when none waits.
     void publishPlayingChanges();
     void takeRestoredZones();
+    // Audio thread: a Program Change or a Bank Select, recorded for applyProgramChange.
+    void recordProgramChange (const juce::MidiMessage& message);
+    void writeProgramChangeMode (juce::ValueTree& root) const;
+    void readProgramChangeMode (juce::ValueTree& root);
+    std::atomic<int> programChangeSetting { (int) ProgramChangeMode::ignore };
+    std::atomic<int> bankSelected { 0 };              // the last Bank Select (controller 0)
+    std::atomic<int> programChangeWaiting { -1 };     // bank * 128 + program, -1 when none waits
     std::uint32_t publishedPlayingChanges = 0;    // audio thread
     std::atomic<int> playedZones { 0 };           // what the engine plays with
     std::atomic<int> restoredZones { -1 };        // a restored state's, for the next block
