@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+namespace juce
+{
+    inline void PrintTo (const StringArray& texts, std::ostream* out) { *out << "{ " << texts.joinIntoString (", ") << " }"; }
+}
+
 // The sound browser as the musician drives it: opened from the program box, filtered by typing
 // and by its switches, a star toggled, sounds loaded with the arrow keys, "<" and ">" stepping
 // within what the filter lets through, Enter and Escape closing it.
@@ -80,7 +85,7 @@ TEST_F (Browsing, TypingFiltersAsYouTypeIgnoringCaseAndAccents)
     };
     const Case cases[] {
         { "CAFE", { juce::String::fromUTF8 ("Caf\xc3\xa9 Velvet") } },
-        { "velvet", { juce::String::fromUTF8 ("Caf\xc3\xa9 Velvet"), "Velvet Rope" } },
+        { "velvet", { "Velvet Rope", juce::String::fromUTF8 ("Caf\xc3\xa9 Velvet") } },   // in list order
         { "velvet leads", { "Velvet Rope" } },     // every word, in any field
         { "warm", { juce::String::fromUTF8 ("Caf\xc3\xa9 Velvet") } },   // a free tag
         { "zzzz", {} },
@@ -89,7 +94,8 @@ TEST_F (Browsing, TypingFiltersAsYouTypeIgnoringCaseAndAccents)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.typed);
-        search().clear();
+        while (search().getText().isNotEmpty())
+            press (juce::KeyPress::backspaceKey);
         type (juce::String::fromUTF8 (c.typed));
         if (juce::String (c.typed).isEmpty())
             EXPECT_EQ (browser().shown().size(), everything);
@@ -133,14 +139,15 @@ TEST_F (Browsing, ArrowsMoveAndLoadEnterAndEscapeClose)
 {
     openBrowser();
     type ("velvet");
+    const auto cafe = juce::String::fromUTF8 ("Caf\xc3\xa9 Velvet");
     press (juce::KeyPress::downKey);   // the current sound is not shown: the first row
-    EXPECT_EQ (processor.presetSession.origin().name, juce::String::fromUTF8 ("Caf\xc3\xa9 Velvet"));
+    EXPECT_EQ (processor.presetSession.origin().name, "Velvet Rope");
     press (juce::KeyPress::downKey);
-    EXPECT_EQ (processor.presetSession.origin().name, "Velvet Rope");
+    EXPECT_EQ (processor.presetSession.origin().name, cafe);
     press (juce::KeyPress::downKey);   // wraps
-    EXPECT_EQ (processor.presetSession.origin().name, juce::String::fromUTF8 ("Caf\xc3\xa9 Velvet"));
-    press (juce::KeyPress::upKey);
     EXPECT_EQ (processor.presetSession.origin().name, "Velvet Rope");
+    press (juce::KeyPress::upKey);
+    EXPECT_EQ (processor.presetSession.origin().name, cafe);
     EXPECT_EQ (search().getText(), "velvet");   // the arrows never reach the text
     EXPECT_TRUE (processor.presetSession.canUndo());
 
