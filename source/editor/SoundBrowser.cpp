@@ -8,7 +8,7 @@ namespace
 
     namespace colour
     {
-        constexpr juce::uint32 page = 0xf2191c1f;
+        constexpr juce::uint32 page = 0xff191c1f;
         constexpr juce::uint32 outline = 0xff495159;
         constexpr juce::uint32 brightText = 0xffe2e5e7;
         constexpr juce::uint32 dimText = 0xff929ba2;
@@ -23,7 +23,7 @@ namespace
     constexpr float margin = 12.0f;
     constexpr float controlsY = 12.0f, controlsHeight = 28.0f;
     constexpr float headingsY = 48.0f, headingsHeight = 18.0f;
-    constexpr float listY = 68.0f, footY = 526.0f, footHeight = 24.0f;
+    constexpr float listY = 68.0f, footY = 522.0f, footHeight = 26.0f;
     constexpr float rowHeight = 26.0f;
 
     // The columns of a row: left edge and width, in design units of the list.
@@ -425,7 +425,7 @@ void SoundBrowser::resized()
     favouritesButton.setBounds (at (690.0f, controlsY, 150.0f, controlsHeight));
     closeButton.setBounds (at (pageWidth - margin - 80.0f, controlsY, 80.0f, controlsHeight));
 
-    list.setBounds (at (margin, listY, pageWidth - 2.0f * margin, footY - 8.0f - listY));
+    list.setBounds (at (margin, listY, pageWidth - 2.0f * margin, 17.0f * rowHeight));
     list.setRowHeight (juce::jmax (12, juce::roundToInt (rowHeight * s)));
     list.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (colour::outline));
 
