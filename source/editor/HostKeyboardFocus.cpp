@@ -83,6 +83,19 @@ namespace
             return window;
         }
 
+        // The window `window` sits in; 0 for a top-level window (or one that is gone).
+        Window parentOf (Window window) const
+        {
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (lib.queryTree (display, window, &root, &parent, &children, &count) == 0)
+                return 0;
+            if (children != nullptr)
+                lib.free (children);
+            return parent == root ? 0 : parent;
+        }
+
         // Whether `window` is `ancestor` or lies inside it.
         bool isInside (Window window, Window ancestor) const
         {
@@ -152,6 +165,14 @@ void HostKeyboardFocus::take (juce::Component& field)
                     previousWindow = focused > PointerRoot ? focused : PointerRoot;
                 }
             }
+            else if (const auto host = x.parentOf (window); host != 0)
+            {
+                // A click on another control has taken the focus into the editor already (JUCE
+                // does, for any control that wants the keys): it goes back to the window the
+                // host embeds the editor in.
+                ownWindow = window;
+                previousWindow = host;
+            }
         }
     }
 
@@ -182,3 +203,23 @@ void HostKeyboardFocus::giveBack()
     if (previous == PointerRoot || x.isViewable (previous))
         x.setFocus (previous);
 }
+
+namespace
+{
+    void leaveClicksAlone (juce::Component& component, const juce::Component* keepsClicks)
+    {
+        if (&component == keepsClicks)
+            return;
+        component.setMouseClickGrabsKeyboardFocus (false);
+        for (auto* child : component.getChildren())
+            leaveClicksAlone (*child, keepsClicks);
+    }
+}
+
+void leaveKeysWithHost (juce::Component& editor, const juce::Component* keepsClicks)
+{
+    for (auto* c = editor.getParentComponent(); c != nullptr; c = c->getParentComponent())
+        c->setBroughtToFrontOnMouseClick (false);
+    leaveClicksAlone (editor, keepsClicks);
+}
+

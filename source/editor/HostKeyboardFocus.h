@@ -33,3 +33,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (HostKeyboardFocus)
 };
+
+// In a host, a click in the editor leaves the keys with the host: JUCE's plug-in wrappers bring
+// their window to the front on any click, and a click on a button or a box gives it JUCE's
+// keyboard focus; each takes the X input focus away from the host for good, and the host's
+// shortcuts stop working. This turns both off for the editor's ancestors and its children,
+// except `keepsClicks` (the on-screen keyboard, which a musician clicks to play it from the
+// computer keys). Text fields take the keys through HostKeyboardFocus instead.
+void leaveKeysWithHost (juce::Component& editor, const juce::Component* keepsClicks);
+

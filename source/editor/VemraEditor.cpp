@@ -127,6 +127,12 @@ VemraEditor::VemraEditor (VemraProcessor& p)
     timerCallback();
 }
 
+void VemraEditor::parentHierarchyChanged()
+{
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        leaveKeysWithHost (*this, &keyboard);
+}
+
 VemraEditor::~VemraEditor()
 {
     // Nothing is left to show what learning comes to.

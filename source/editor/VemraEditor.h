@@ -39,6 +39,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // In a host, clicks leave the keys with the host (leaveKeysWithHost); the standalone
+    // program's window is the editor's own and keeps them.
+    void parentHierarchyChanged() override;
 
     // Escape cancels learning a controller (or closes the browser); Ctrl+Z and Ctrl+Shift+Z undo
     // and redo. Preset files
