@@ -87,7 +87,8 @@ void SoundList::rescan()
 
     sounds.assign (programs().begin(), programs().end());
     sounds.reserve (sounds.size() + entries.size());
-    std::map<juce::String, Cached> stillThere;
+    std::unordered_map<std::string, Cached> stillThere;
+    stillThere.reserve (entries.size());
     for (const bool shipped : { true, false })
         for (const auto& entry : entries)
         {
@@ -100,7 +101,7 @@ void SoundList::rescan()
             sound.file = entry.file;
 
             // Tags and author come from the file itself, read only when it changed.
-            const auto path = entry.file.getFullPathName();
+            const auto path = entry.file.getFullPathName().toStdString();
             Cached stamp;
             if (fileStamp (entry.file, stamp.size, stamp.modifiedNanoseconds))
             {
@@ -130,12 +131,14 @@ void SoundList::index()
 {
     folded.clear();
     keys.clear();
+    indexByKey.clear();
     folded.reserve (sounds.size());
     keys.reserve (sounds.size());
     for (const auto& sound : sounds)
     {
         folded.push_back (searchTextOf (sound));
         keys.push_back (sound.key());
+        indexByKey.emplace (keys.back(), (int) keys.size() - 1);
     }
 }
 
@@ -149,10 +152,8 @@ int SoundList::indexOf (Sound::Kind kind, const juce::String& category, const ju
 
 int SoundList::indexOfKey (const juce::String& key) const
 {
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (keys[i] == key)
-            return (int) i;
-    return -1;
+    const auto found = indexByKey.find (key);
+    return found != indexByKey.end() ? found->second : -1;
 }
 
 juce::StringArray SoundList::categories() const

@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <unordered_map>
 #include <span>
 #include <string>
 #include <vector>
@@ -89,7 +90,8 @@ namespace vemra
         std::vector<Sound> sounds;
         std::vector<std::string> folded;
         std::vector<juce::String> keys;
-        std::map<juce::String, Cached> fileCache;   // by full path
+        std::map<juce::String, int> indexByKey;
+        std::unordered_map<std::string, Cached> fileCache;   // by full path
         juce::String scanProblem;
         bool hasScanned = false;
     };

@@ -99,22 +99,33 @@ std::vector<int> filterSounds (const SoundList& list, const SoundFilter& filter,
 {
     const auto words = wordsOf (filter.text);
     const auto& sounds = list.all();
-    std::vector<int> kept;
-    kept.reserve (sounds.size());
-    for (std::size_t i = 0; i < sounds.size(); ++i)
+    const auto tag = filter.tag.trim();
+    const auto keeps = [&] (std::size_t i)
     {
         const auto& sound = sounds[i];
         if (filter.category.isNotEmpty() && ! sound.category.equalsIgnoreCase (filter.category))
-            continue;
-        if (filter.tag.isNotEmpty() && ! sound.tags.contains (filter.tag.trim(), true))
-            continue;
+            return false;
+        if (tag.isNotEmpty() && ! sound.tags.contains (tag, true))
+            return false;
         const auto& text = list.searchText (i);
-        if (! std::all_of (words.begin(), words.end(), [&text] (const std::string& w) { return text.find (w) != std::string::npos; }))
-            continue;
-        if (filter.favouritesOnly && ! favourites.contains (list.keyOf (i)))
-            continue;
-        kept.push_back ((int) i);
+        return std::all_of (words.begin(), words.end(), [&text] (const std::string& w) { return text.find (w) != std::string::npos; });
+    };
+
+    std::vector<int> kept;
+    if (filter.favouritesOnly)
+    {
+        // Far fewer stars than sounds: each star is looked up, and a star whose sound is gone
+        // finds nothing.
+        for (const auto& key : favourites.keys())
+            if (const int i = list.indexOfKey (key); i >= 0 && keeps ((std::size_t) i))
+                kept.push_back (i);
+        std::sort (kept.begin(), kept.end());
+        return kept;
     }
+    kept.reserve (sounds.size());
+    for (std::size_t i = 0; i < sounds.size(); ++i)
+        if (keeps (i))
+            kept.push_back ((int) i);
     return kept;
 }
 }

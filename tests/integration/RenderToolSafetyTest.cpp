@@ -349,7 +349,7 @@ TEST_F (RenderTool, MessagesAndListingsStayOnTheirLines)
     juce::StringArray users;
     for (const auto& entry : juce::StringArray::fromLines (listing.output))
         if (entry.startsWith ("user\t"))
-            users.add (entry.fromFirstOccurrenceOf ("\t", false, false));
+            users.add (entry.fromFirstOccurrenceOf ("\t", false, false).upToFirstOccurrenceOf ("\t", false, false));
     EXPECT_EQ (users, juce::StringArray ({ "Esc\\x1b[2JClear", "Tab\\x09Name", "Two\\x0aLines" }));
     EXPECT_EQ (listing.output.indexOfChar ('\x1b'), -1);
     // The link to nothing is not listed at all: nothing could load it.

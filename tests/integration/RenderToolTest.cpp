@@ -158,8 +158,8 @@ TEST_F (RenderTool, SavesListsAndRendersUserPresets)
     juce::ChildProcess lister;
     ASSERT_TRUE (lister.start (juce::StringArray { VEMRA_RENDER, "--list-presets" }));
     const auto listing = lister.readAllProcessOutput();
-    EXPECT_TRUE (listing.startsWith ("0\tDefault Preset\n"));
-    EXPECT_TRUE (listing.contains ("\nuser\tBasses/Dark Bass\n")) << listing;
+    EXPECT_TRUE (listing.startsWith ("0\tDefault Preset\tBass\t"));
+    EXPECT_TRUE (listing.contains ("\nuser\tBasses/Dark Bass\tBasses\n")) << listing;
 
     ASSERT_EQ (runTool ({ "--plugin", bundle(), "--program", "3", "--set", "cutoff=450.5", "--tail", "0.5",
                           phrase.getFullPathName(), path ("options.wav") }).status, 0);
@@ -183,7 +183,7 @@ TEST_F (RenderTool, SavesListsAndRendersUserPresets)
         { { "--save-preset", ".hidden" }, "dot" },
         { { "--save-preset", "Basses/Dark Bass" }, "exists already" },
         { { "--save-preset", "basses/dark bass" }, "differs only in case" },
-        { { "--preset", "No Such Sound", phrase.getFullPathName(), path ("none.wav") }, "no user preset" },
+        { { "--preset", "No Such Sound", phrase.getFullPathName(), path ("none.wav") }, "no user preset or shipped sound" },
     };
     const auto before = filesInFolder();
     for (const auto& c : cases)
@@ -206,6 +206,86 @@ TEST_F (RenderTool, SavesListsAndRendersUserPresets)
     EXPECT_NE (refused.status, 0);
     EXPECT_TRUE (refused.errors.contains ("is a file")) << refused.errors;
     EXPECT_EQ (blocked.getChildFile ("vemra-duru/presets").loadFileAsString(), "in the way");
+    unsetenv ("XDG_DATA_HOME");
+}
+
+// --list-presets reads the one list: programs, the shipped library, the user's presets, each
+// row its kind, name, category and tags; --search, --tag and --favourites filter it as the
+// editor's browser does; --preset finds a shipped sound by the name listed. A damaged shipped
+// file is left out with a note and the rest is listed.
+TEST_F (RenderTool, ListsFiltersAndFindsSoundsOfTheOneList)
+{
+    const auto data = folder.getChildFile ("data"), system = folder.getChildFile ("system");
+    setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_DATA_DIRS", system.getFullPathName().toRawUTF8(), 1);
+    const auto shipped = system.getChildFile ("vemra-duru/presets");
+    ASSERT_TRUE (shipped.getChildFile ("Pad").createDirectory());
+    shipped.getChildFile ("Pad/Broken.vdpreset").replaceWithText ("<VemraDuruPreset version=\"1\"");
+    shipped.getChildFile (juce::String::fromUTF8 ("Pad/Crème Pad.vdpreset"))
+        .replaceWithText (juce::String::fromUTF8 ("<VemraDuruPreset version=\"1\" name=\"Crème Pad\" category=\"Pad\" author=\"Vemra Instruments\">"
+                                                  "<TAG value=\"soft attack\"/><TAG value=\"Airy\"/><PARAM id=\"cutoff\" value=\"450.5\"/>"
+                                                  "</VemraDuruPreset>"));
+    ASSERT_EQ (runTool ({ "--plugin", bundle(), "--program", "3", "--save-preset", "Mine" }).status, 0);
+    data.getChildFile ("vemra-duru/favourites.xml")
+        .replaceWithText ("<VemraDuruFavourites version=\"1\">\n  <STAR key=\"program:9\"/>\n  <STAR key=\"user:Mine\"/>\n"
+                          "  <STAR key=\"user:Deleted\"/>\n</VemraDuruFavourites>\n");
+
+    const auto all = runTool ({ "--list-presets" });
+    ASSERT_EQ (all.status, 0) << all.errors;
+    auto lines = juce::StringArray::fromLines (all.output);
+    lines.removeEmptyStrings (false);
+    ASSERT_EQ (lines.size(), 14) << all.output;
+    EXPECT_EQ (lines[0], "0\tDefault Preset\tBass\tdark\thard attack\tshort\tpoly");
+    EXPECT_EQ (lines[12], juce::String::fromUTF8 ("factory\tPad/Crème Pad\tPad\tsoft attack\tAiry"));
+    EXPECT_EQ (lines[13], "user\tMine\t");
+    EXPECT_TRUE (all.errors.startsWith ("vemra-render: left out " + shipped.getFullPathName() + "/Pad/Broken.vdpreset, which cannot be loaded"))
+        << all.errors;
+
+    struct Case
+    {
+        juce::StringArray filter;
+        juce::StringArray firstColumns;   // kind and name
+    };
+    const Case cases[] {
+        { { "--search", "creme" }, { juce::String::fromUTF8 ("factory\tPad/Crème Pad") } },
+        { { "--search", "VEMRA airy" }, { juce::String::fromUTF8 ("factory\tPad/Crème Pad") } },
+        { { "--search", "analog bass" }, { "3\tAnalog Bass" } },
+        { { "--search", "no such sound" }, {} },
+        { { "--tag", "airy" }, { juce::String::fromUTF8 ("factory\tPad/Crème Pad") } },
+        { { "--tag", "driven", "--search", "lead" }, { "9\tDriven Lead" } },
+        { { "--favourites" }, { "9\tDriven Lead", "user\tMine" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.filter.joinIntoString (" "));
+        auto arguments = juce::StringArray { "--list-presets" };
+        arguments.addArray (c.filter);
+        const auto run = runTool (arguments);
+        EXPECT_EQ (run.status, 0) << run.errors;
+        juce::StringArray firstColumns;
+        for (const auto& line : juce::StringArray::fromLines (run.output))
+            if (line.isNotEmpty())
+                firstColumns.add (line.upToFirstOccurrenceOf ("\t", true, false) + line.fromFirstOccurrenceOf ("\t", false, false).upToFirstOccurrenceOf ("\t", false, false));
+        EXPECT_EQ (firstColumns, c.firstColumns);
+    }
+    const auto stray = runTool ({ "--tag", "dark", phrase.getFullPathName(), path ("stray.wav") });
+    EXPECT_EQ (stray.status, 2);
+    EXPECT_TRUE (stray.errors.contains ("go with --list-presets")) << stray.errors;
+
+    // The shipped sound by its listed name (any case) plays as its file does.
+    const auto mid = phrase.getFullPathName();
+    const auto byName = runTool ({ "--plugin", bundle(), "--preset", juce::String::fromUTF8 ("pad/crème pad"), "--tail", "0.5", mid, path ("name.wav") });
+    ASSERT_EQ (byName.status, 0) << byName.errors;
+    const auto byFile = runTool ({ "--plugin", bundle(), "--preset", shipped.getChildFile (juce::String::fromUTF8 ("Pad/Crème Pad.vdpreset")).getFullPathName(),
+                                   "--tail", "0.5", mid, path ("file.wav") });
+    ASSERT_EQ (byFile.status, 0) << byFile.errors;
+    EXPECT_GT (bytesOf ("name.wav").getSize(), 1000u);
+    EXPECT_TRUE (bytesOf ("name.wav") == bytesOf ("file.wav"));
+    const auto broken = runTool ({ "--plugin", bundle(), "--preset", "Pad/Broken", "--tail", "0.5", mid, path ("broken.wav") });
+    EXPECT_EQ (broken.status, 1);
+    EXPECT_TRUE (broken.errors.contains ("Broken.vdpreset is unreadable")) << broken.errors;
+
+    unsetenv ("XDG_DATA_DIRS");
     unsetenv ("XDG_DATA_HOME");
 }
 

@@ -3,7 +3,6 @@
 #include "PluginHost.h"
 
 #include "ParameterRange.h"
-#include "Presets.h"
 #include "UserFile.h"
 
 #include <cstdio>
@@ -13,9 +12,9 @@ namespace render
 {
 namespace
 {
-    juce::String fullName (const vemra::PresetEntry& entry)
+    juce::String fullName (const vemra::Sound& sound)
     {
-        return entry.category.isEmpty() ? entry.name : entry.category + "/" + entry.name;
+        return sound.category.isEmpty() ? sound.name : sound.category + "/" + sound.name;
     }
 
     // How the host normalises the parameter. The VST3 host takes the plug-in's own mapping,
@@ -46,14 +45,21 @@ namespace
     // listed preset loads by the name printed, so its file is a regular file and its name is
     // UTF-8 (JUCE's names garble other bytes); a name with control characters loads by its
     // printed form as well.
-    juce::String whyNotListed (const vemra::PresetEntry& entry)
+    juce::String whyNotListed (const vemra::Sound& sound)
     {
-        if (! isUtf8 (entry.file.getFileName()) || ! isUtf8 (entry.category))
+        if (sound.kind == vemra::Sound::Kind::program)
+            return {};
+        if (! isUtf8 (sound.file.getFileName()) || ! isUtf8 (sound.category))
             return "has a name that is not UTF-8";
         struct stat status {};
-        if (::stat (entry.file.getFullPathName().toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
+        if (::stat (sound.file.getFullPathName().toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
             return "is not a regular file";
         return {};
+    }
+
+    const char* kindName (const vemra::Sound& sound)
+    {
+        return sound.kind == vemra::Sound::Kind::factory ? "factory" : "user";
     }
 }
 
@@ -70,22 +76,28 @@ juce::String findPreset (const vemra::PresetLibrary& library, const juce::String
         return {};
     }
 
-    // By the name as stored or as --list-presets prints it.
+    // By the name as stored or as --list-presets prints it, shipped sounds and the user's alike.
     const auto wanted = nameOrFile.trim();
-    juce::String problem;
-    for (const auto& entry : library.scan (&problem))
-        for (const auto& name : { fullName (entry), entry.name })
+    vemra::SoundList list (library);
+    list.rescan();
+    for (const auto& listed : list.all())
+    {
+        if (listed.kind == vemra::Sound::Kind::program)
+            continue;
+        for (const auto& name : { fullName (listed), listed.name })
             if (name.equalsIgnoreCase (wanted) || printable (name).equalsIgnoreCase (wanted))
             {
                 // A FIFO or a device named like a preset is never opened.
-                if (const auto why = whyNotListed (entry); why.isNotEmpty())
-                    return printable (entry.file.getFullPathName()) + " " + why;
-                const auto read = library.load (entry);
+                if (const auto why = whyNotListed (listed); why.isNotEmpty())
+                    return printable (listed.file.getFullPathName()) + " " + why;
+                const auto read = library.load (listed.entry());
                 if (! read.ok)
                     return read.error;
                 sound = read.sound;
                 return {};
             }
+    }
+    const auto& problem = list.problem();
     // Not listed, but something of that name is there: a FIFO, a device or a link to nothing
     // is said as such (the check never opens one that could block).
     const auto category = wanted.upToFirstOccurrenceOf ("/", false, false);
@@ -96,7 +108,8 @@ juce::String findPreset (const vemra::PresetLibrary& library, const juce::String
     if (const auto read = vemra::readUserFile (candidate, (std::size_t) vemra::maxPresetFileBytes); aName && ! read.ok() && ! read.missing)
         return printable (read.error);
     return problem.isNotEmpty() ? problem
-                                : "no user preset " + echoed (nameOrFile) + " in " + library.folder().getFullPathName() + " (see --list-presets)";
+                                : "no user preset or shipped sound " + echoed (nameOrFile) + " in " + library.folder().getFullPathName()
+                                      + " (see --list-presets)";
 }
 
 void applyPreset (juce::AudioPluginInstance& instance, const std::array<float, vemra::numParams>& values)
@@ -111,24 +124,34 @@ void applyPreset (juce::AudioPluginInstance& instance, const std::array<float, v
     }
 }
 
-int listPresets (const vemra::PresetLibrary& library)
+int listPresets (const vemra::PresetLibrary& library, const vemra::SoundFilter& filter, const vemra::Favourites& favourites)
 {
-    const auto programs = vemra::presets();
-    for (std::size_t number = 0; number < programs.size(); ++number)
-        std::printf ("%d\t%s\n", (int) number, programs[number].name);
-
-    juce::String problem;
-    for (const auto& entry : library.scan (&problem))
+    vemra::SoundList list (library);
+    list.rescan();
+    for (const int index : vemra::filterSounds (list, filter, favourites))
     {
-        if (const auto why = whyNotListed (entry); why.isEmpty())
-            std::printf ("user\t%s\n", printable (fullName (entry)).toRawUTF8());
-        else
-            std::fprintf (stderr, "vemra-render: left out %s, which %s\n", printable (entry.file.getFullPathName()).toRawUTF8(),
-                          why.toRawUTF8());
+        const auto& sound = list.all()[(std::size_t) index];
+        auto why = whyNotListed (sound);
+        if (why.isEmpty() && ! sound.readable)
+            why = "cannot be loaded: " + vemra::PresetLibrary::read (sound.file).error;
+        if (why.isNotEmpty())
+        {
+            std::fprintf (stderr, "vemra-render: left out %s, which %s\n", printable (sound.file.getFullPathName()).toRawUTF8(),
+                          printable (why).toRawUTF8());
+            continue;
+        }
+        auto row = (sound.kind == vemra::Sound::Kind::program ? juce::String (sound.program) : juce::String (kindName (sound)))
+                   + "\t" + printable (sound.kind == vemra::Sound::Kind::program ? sound.name : fullName (sound))
+                   + "\t" + printable (sound.category);
+        for (const auto& tag : sound.tags)
+            row << "\t" << tag;
+        std::printf ("%s\n", row.toRawUTF8());
     }
-    if (problem.isNotEmpty())
+    if (favourites.problem().isNotEmpty() && filter.favouritesOnly)
+        std::fprintf (stderr, "vemra-render: %s\n", printable (favourites.problem()).toRawUTF8());
+    if (list.problem().isNotEmpty())
     {
-        std::fprintf (stderr, "vemra-render: %s\n", problem.toRawUTF8());
+        std::fprintf (stderr, "vemra-render: %s\n", list.problem().toRawUTF8());
         return 1;
     }
     return 0;

@@ -27,7 +27,7 @@ namespace
     constexpr const char* usage = R"(Usage: vemra-render [options] INPUT.mid OUTPUT.wav
        vemra-render --list-programs [--plugin PATH]
        vemra-render --write-demo-midi FILE.mid
-       vemra-render --list-presets
+       vemra-render --list-presets [--search TEXT] [--tag TAG] [--favourites]
        vemra-render [--program ..] [--state ..] [--preset ..] [--set ..] --save-preset NAME
 
 Plays a Standard MIDI File (format 0 or 1, all channels, tempo changes included)
@@ -43,13 +43,22 @@ Options:
   --set ID=VALUE        set a parameter in its own units before the first sample,
                         e.g. --set cutoff=1200 (repeatable; applied after --program)
   --state FILE          restore a state saved with --save-state first
-  --preset NAME|FILE    start from a user preset: a name ("Name" or
-                        "Category/Name") in the presets folder, or a preset file
-                        (applied after --program, before --set)
+  --preset NAME|FILE    start from a preset: the name of a user preset or a
+                        shipped sound ("Name" or "Category/Name", as
+                        --list-presets prints it), or a preset file (applied
+                        after --program, before --set)
   --save-preset NAME    save the sound the other options chose as the user
                         preset NAME ("Name" or "Category/Name") and exit without
                         rendering; an existing preset of that name is kept
-  --list-presets        print the factory programs and the user presets and exit
+  --list-presets        print the sounds and exit, one a line: the program number,
+                        "factory" (a shipped sound) or "user", the name, the
+                        category and each tag, separated by tabs
+  --search TEXT         with --list-presets: only sounds whose name, category,
+                        tags or author hold every word of TEXT (regardless of
+                        case and accents)
+  --tag TAG             with --list-presets: only sounds with this tag
+  --favourites          with --list-presets: only the sounds starred in the
+                        editor
   --save-state FILE     save the state the render starts from (a state belongs
                         to the format it was saved from)
   --scl FILE            play in the tuning of this Scala scale file
@@ -81,6 +90,7 @@ Options:
         bool version = false;
         juce::String preset, savePreset;
         bool listPresets = false;
+        vemra::SoundFilter presetFilter;
     };
 
     struct UsageError
@@ -196,6 +206,12 @@ Options:
                 args.savePreset = value();
             else if (option == "--list-presets")
                 args.listPresets = true;
+            else if (option == "--search")
+                args.presetFilter.text = value();
+            else if (option == "--tag")
+                args.presetFilter.tag = value().trim();
+            else if (option == "--favourites")
+                args.presetFilter.favouritesOnly = true;
             else if (option == "--write-demo-midi")
                 args.demoMidi = fileArgument (value());
             else if (option.startsWith ("-") && option != "-")
@@ -204,6 +220,8 @@ Options:
                 positional.add (option);
         }
 
+        if (! args.listPresets && ! args.presetFilter.keepsAll())
+            throw UsageError { "--search, --tag and --favourites go with --list-presets" };
         const bool standalone = args.help || args.version || args.listPrograms || args.demoMidi != juce::File()
                                 || args.listPresets || args.savePreset.isNotEmpty();
         if (! standalone && positional.size() != 2)
@@ -398,7 +416,7 @@ int main (int argc, char** argv)
 
     const vemra::PresetLibrary library;
     if (args.listPresets)
-        return render::listPresets (library);
+        return render::listPresets (library, args.presetFilter, vemra::Favourites());
     if (args.preset.isNotEmpty())
     {
         vemra::PresetSound sound;
