@@ -6,7 +6,6 @@ namespace
 {
     juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
 
-    enum class MenuItem { save = 1, saveAs, rename, remove, import, exportFile, undo, redo, copySlot };
 }
 
 PresetStrip::PresetStrip (VemraProcessor& p, PresetBox& programBox)
@@ -124,51 +123,57 @@ void PresetStrip::showMenu()
     menu.addItem ((int) MenuItem::copySlot, "Copy " + active + " to " + other);
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton),
-                        [safe = juce::Component::SafePointer<PresetStrip> (this), user, shipped, origin] (int result)
+                        [safe = juce::Component::SafePointer<PresetStrip> (this)] (int result)
     {
-        if (safe == nullptr)
-            return;
-        auto& strip = *safe;
-        switch ((MenuItem) result)
-        {
-            case MenuItem::save:
-                if (user)
-                    strip.save (origin.name, origin.category, strip.session.currentPreset().tags, true);
-                else if (shipped)
-                    // A shipped sound stays as installed: the changes go to a preset of the user's own.
-                    strip.askToSave (origin.name, origin.category, strip.session.currentPreset().tags,
-                                     quoted (origin.name) + " came with the instrument and stays as it is: "
-                                     "name the sound to keep it among your presets.");
-                else
-                    strip.askToSave ({}, {}, {});
-                break;
-            case MenuItem::saveAs:
-                strip.askToSave (user || shipped ? origin.name : juce::String(), origin.category, strip.session.currentPreset().tags);
-                break;
-            case MenuItem::rename:     strip.askToRename(); break;
-            case MenuItem::remove:     strip.askToDelete(); break;
-            case MenuItem::import:
-                strip.fileDialog.launch ("Import presets", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                         juce::String ("*") + vemra::presetExtension,
-                                         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                             | juce::FileBrowserComponent::canSelectMultipleItems,
-                                         *strip.dialogParent(),
-                                         [safe] (const juce::Array<juce::File>& picked)
-                                         {
-                                             juce::StringArray paths;
-                                             for (const auto& f : picked)
-                                                 paths.add (f.getFullPathName());
-                                             if (safe != nullptr && ! paths.isEmpty())
-                                                 safe->importFiles (paths);
-                                         });
-                break;
-            case MenuItem::exportFile: strip.exportCurrent(); break;
-            case MenuItem::undo:       strip.session.undo(); break;
-            case MenuItem::redo:       strip.session.redo(); break;
-            case MenuItem::copySlot:   strip.session.copyToOtherSlot(); break;
-        }
-        strip.refresh();
+        if (safe != nullptr && result != 0)
+            safe->menuChosen ((MenuItem) result);
     });
+}
+
+void PresetStrip::menuChosen (MenuItem item)
+{
+    const auto origin = session.origin();
+    const bool user = currentEntry (vemra::Sound::Kind::user).has_value();
+    const bool shipped = currentEntry (vemra::Sound::Kind::factory).has_value();
+    switch (item)
+    {
+        case MenuItem::save:
+            if (user)
+                save (origin.name, origin.category, session.currentPreset().tags, true);
+            else if (shipped)
+                // A shipped sound stays as installed: the changes go to a preset of the user's own.
+                askToSave (origin.name, origin.category, session.currentPreset().tags,
+                           quoted (origin.name) + " came with the instrument and stays as it is: "
+                           "name the sound to keep it among your presets.");
+            else
+                askToSave ({}, {}, {});
+            break;
+        case MenuItem::saveAs:
+            askToSave (user || shipped ? origin.name : juce::String(), origin.category, session.currentPreset().tags);
+            break;
+        case MenuItem::rename:     askToRename(); break;
+        case MenuItem::remove:     askToDelete(); break;
+        case MenuItem::import:
+            fileDialog.launch ("Import presets", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                               juce::String ("*") + vemra::presetExtension,
+                               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                   | juce::FileBrowserComponent::canSelectMultipleItems,
+                               *dialogParent(),
+                               [safe = juce::Component::SafePointer<PresetStrip> (this)] (const juce::Array<juce::File>& picked)
+                               {
+                                   juce::StringArray paths;
+                                   for (const auto& f : picked)
+                                       paths.add (f.getFullPathName());
+                                   if (safe != nullptr && ! paths.isEmpty())
+                                       safe->importFiles (paths);
+                               });
+            break;
+        case MenuItem::exportFile: exportCurrent(); break;
+        case MenuItem::undo:       session.undo(); break;
+        case MenuItem::redo:       session.redo(); break;
+        case MenuItem::copySlot:   session.copyToOtherSlot(); break;
+    }
+    refresh();
 }
 
 void PresetStrip::askToSave (const juce::String& suggestedName, const juce::String& suggestedCategory,

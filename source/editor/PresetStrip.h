@@ -62,6 +62,10 @@ public:
     // presets of other categories, or an empty string.
     juce::String nameTaken (const vemra::PresetEntry& entry, const juce::String& newName) const;
 
+    // The items of the "Preset" menu, and what choosing one does (tests choose directly).
+    enum class MenuItem { save = 1, saveAs, rename, remove, import, exportFile, undo, redo, copySlot };
+    void menuChosen (MenuItem item);
+
     // What the last action said, for tests; the user sees it in a message box.
     juce::String lastMessage;
 

@@ -196,10 +196,15 @@ void SoundBrowser::rescan()
     session.favourites().reload();
     if (const auto& problem = session.sounds().problem(); problem.isNotEmpty())
         tell (problem);
-    // The same rows may now be other sounds.
-    rows.clear();
+    refilter();
+}
+
+void SoundBrowser::refilter()
+{
+    listedSounds = session.sounds().all().size();
     fillChoices();
-    applyFilter();
+    // The same rows may now be other sounds.
+    applyFilter (true);
 }
 
 void SoundBrowser::fillChoices()
@@ -218,12 +223,12 @@ void SoundBrowser::fillChoices()
     refill (tagBox, "Any tag", session.sounds().tags(), soundFilter.tag);
 }
 
-void SoundBrowser::applyFilter()
+void SoundBrowser::applyFilter (bool listChanged)
 {
     soundFilter.text = search.getText();
     auto kept = vemra::filterSounds (session.sounds(), soundFilter, session.favourites());
     // A key that moved only the caret changes nothing on the page.
-    if (kept == rows)
+    if (kept == rows && ! listChanged)
         return;
     rows = std::move (kept);
     list.updateContent();
@@ -250,6 +255,12 @@ int SoundBrowser::currentRow() const
 
 void SoundBrowser::follow()
 {
+    // "<", ">" and the Preset menu read the list again too: a list of another length is shown anew.
+    if (session.sounds().all().size() != listedSounds)
+    {
+        refilter();
+        return;
+    }
     const int current = session.currentSound();
     if (current == markedSound)
         return;
@@ -265,11 +276,20 @@ void SoundBrowser::tell (const juce::String& message)
     messageLabel.setText (message, juce::dontSendNotification);
 }
 
+const vemra::Sound* SoundBrowser::soundAt (int row) const
+{
+    const auto& sounds = session.sounds().all();
+    if (row < 0 || row >= (int) rows.size() || rows[(std::size_t) row] >= (int) sounds.size())
+        return nullptr;
+    return &sounds[(std::size_t) rows[(std::size_t) row]];
+}
+
 void SoundBrowser::loadRow (int row)
 {
-    if (row < 0 || row >= (int) rows.size())
+    const auto* found = soundAt (row);
+    if (found == nullptr)
         return;
-    const auto& sound = session.sounds().all()[(std::size_t) rows[(std::size_t) row]];
+    const auto& sound = *found;
     if (! sound.readable)
     {
         tell (quoted (sound.name) + " cannot be read: its file is damaged.");
@@ -284,9 +304,10 @@ void SoundBrowser::loadRow (int row)
 
 void SoundBrowser::toggleStar (int row)
 {
-    if (row < 0 || row >= (int) rows.size())
+    const auto* sound = soundAt (row);
+    if (sound == nullptr)
         return;
-    const auto key = session.sounds().all()[(std::size_t) rows[(std::size_t) row]].key();
+    const auto key = sound->key();
     auto& favourites = session.favourites();
     tell (favourites.set (key, ! favourites.contains (key)));
     if (soundFilter.favouritesOnly)
@@ -329,17 +350,17 @@ juce::Rectangle<int> SoundBrowser::column (int index, int height) const
 
 juce::String SoundBrowser::getNameForRow (int row)
 {
-    if (row < 0 || row >= (int) rows.size())
-        return {};
-    return session.sounds().all()[(std::size_t) rows[(std::size_t) row]].name;
+    const auto* sound = soundAt (row);
+    return sound != nullptr ? sound->name : juce::String();
 }
 
 void SoundBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool)
 {
-    if (row < 0 || row >= (int) rows.size())
+    const auto* found = soundAt (row);
+    if (found == nullptr)
         return;
     const int index = rows[(std::size_t) row];
-    const auto& sound = session.sounds().all()[(std::size_t) index];
+    const auto& sound = *found;
     const float s = scale();
     const bool current = index == session.currentSound();
 

@@ -34,6 +34,9 @@ public:
     // Reads the list afresh and shows it through the filter (after a save, rename or delete).
     void rescan();
 
+    // Shows the list as it is now through the filter, without reading it again.
+    void refilter();
+
     // Brings the marked row up to date with the current sound, however it was loaded; a cheap
     // no-op when nothing changed, so the editor's timer calls it.
     void follow();
@@ -80,7 +83,8 @@ private:
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
     juce::String getNameForRow (int row) override;
 
-    void applyFilter();
+    void applyFilter (bool listChanged = false);
+    const vemra::Sound* soundAt (int row) const;
     void fillChoices();
     void showCount();
     void tell (const juce::String& message);
@@ -94,6 +98,7 @@ private:
     vemra::SoundFilter soundFilter;
     std::vector<int> rows;
     int markedSound = -2;   // the current sound as the list last showed it
+    std::size_t listedSounds = 0;   // the length of the list the rows were filtered from
 
     SearchField search;
     juce::ComboBox categoryBox;

@@ -110,7 +110,7 @@ VemraEditor::VemraEditor (VemraProcessor& p)
     presetStrip.onLibraryChanged = [this]
     {
         if (browser.isOpen())
-            browser.rescan();
+            browser.refilter();
     };
     addMouseListener (&hoverWatch, true);
     processor.onLearnOutcome = [this] (const vemra::MidiLearn::Outcome& outcome)

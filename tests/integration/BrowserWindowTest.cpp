@@ -20,16 +20,17 @@ namespace
     // Where the editor at 1000 x 700 puts the program box, the search field and the browser's rows.
     const juce::Point<int> programBox { 407, 22 };
     const juce::Point<int> searchField { 189, 70 };
+    const juce::Point<int> presetButton { 626, 22 };
     constexpr int firstRowY = 112 + 13, rowHeight = 26;
     constexpr int starX = 40, nameX = 160;
 
     int rowY (int row) { return firstRowY + row * rowHeight; }
 
-    void writePreset (const juce::File& file, const juce::String& name, int cutoffHz)
+    void writePreset (const juce::File& file, const juce::String& name, int cutoffHz, const juce::String& category = {})
     {
         file.getParentDirectory().createDirectory();
         ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                           "<VemraDuruPreset version=\"1\" name=\"" + name + "\" category=\"\">\n"
+                                           "<VemraDuruPreset version=\"1\" name=\"" + name + "\" category=\"" + category + "\">\n"
                                            "  <TAG value=\"bright\"/>\n"
                                            "  <PARAM id=\"cutoff\" value=\"" + juce::String (cutoffHz) + "\"/>\n"
                                            "</VemraDuruPreset>\n"));
@@ -142,3 +143,44 @@ TEST (BrowserWindow, TypesASearchStarsAndLoadsByClicksAndKeysAndGivesTheKeysBack
     window.reset();
     instance.reset();
 }
+
+// Save on a shipped sound: the library's file stays as installed, and the save dialog asks for
+// a name, with the sound's category and tags, for a preset in the user's folder.
+TEST (BrowserWindow, SaveOnAShippedSoundAsksForANameInTheUsersFolder)
+{
+    const TemporaryFolder temporary;
+    const auto shipped = temporary.folder.getChildFile ("share/vemra-duru/presets/Bass/Round Test.vdpreset");
+    writePreset (shipped, "Round Test", 400, "Bass");
+    const auto installed = shipped.loadFileAsString();
+    setenv ("XDG_DATA_HOME", temporary.folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_DATA_DIRS", temporary.folder.getChildFile ("share").getFullPathName().toRawUTF8(), 1);
+
+    auto instance = hostTest::loadPrepared();
+    ASSERT_NE (instance, nullptr);
+    auto& cutoff = hostTest::parameter (*instance, "Filter Cutoff");
+    auto window = std::make_unique<hostTest::HostWindow> (std::unique_ptr<juce::AudioProcessorEditor> (instance->createEditor()), 0x000000);
+    ASSERT_TRUE (hostTest::waitFor ([&] { return window->isShowing() && window->editor->getWidth() == 1000; }, waitLimitSeconds));
+    hostTest::runMessageLoop (500);
+
+    clickAt (programBox.x, programBox.y);
+    type ("round test");
+    keys ({ "Down", "Return" });
+    ASSERT_TRUE (hostTest::waitFor ([&] { return cutoff.getText (cutoff.getValue(), 32).startsWith ("400"); }, waitLimitSeconds));
+
+    // Save..., the menu's first entry: the dialog has the name and category filled in.
+    clickAt (presetButton.x, presetButton.y);
+    keys ({ "Down", "Return" });
+    ASSERT_FALSE (waitForWindow ("Save preset").isEmpty()) << "no Save dialog";
+    keys ({ "End" });
+    type (" Mine");
+    keys ({ "Return" });
+
+    const auto saved = temporary.folder.getChildFile ("home/vemra-duru/presets/Bass/Round Test Mine.vdpreset");
+    EXPECT_TRUE (hostTest::waitFor ([&] { return saved.existsAsFile(); }, waitLimitSeconds)) << "no file at " << saved.getFullPathName();
+    EXPECT_TRUE (saved.loadFileAsString().contains ("<TAG value=\"bright\"/>")) << saved.loadFileAsString();
+    EXPECT_EQ (shipped.loadFileAsString(), installed);
+
+    window.reset();
+    instance.reset();
+}
+

@@ -39,4 +39,27 @@ namespace xInput
     {
         xdotool ({ "type", "--delay", "30", text });
     }
+
+    // The place of the first window the X server knows by this title, in screen pixels; empty
+    // while there is none. Dialogs are top-level windows of their own, so a host (and a test)
+    // sees them only through the X server.
+    inline juce::Rectangle<int> windowTitled (const juce::String& title)
+    {
+        juce::ChildProcess process;
+        if (! process.start (juce::StringArray { "xdotool", "search", "--name", "^" + title + "$", "getwindowgeometry", "--shell" }))
+            return {};
+        const auto output = process.readAllProcessOutput();
+        juce::StringPairArray values;
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.containsChar ('=') && ! values.containsKey (line.upToFirstOccurrenceOf ("=", false, false)))
+                values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+        return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+    }
+
+    inline juce::Rectangle<int> waitForWindow (const juce::String& title)
+    {
+        juce::Rectangle<int> found;
+        hostTest::waitFor ([&] { found = windowTitled (title); return ! found.isEmpty(); }, waitLimitSeconds);
+        return found;
+    }
 }
