@@ -96,6 +96,19 @@ namespace
             return parent == root ? 0 : parent;
         }
 
+        // The window's ancestor that is a child of the root (the window itself for a top-level one).
+        Window topLevelOf (Window window) const
+        {
+            for (int depth = 0; depth < 64; ++depth)
+            {
+                const auto parent = parentOf (window);
+                if (parent == 0)
+                    return window;
+                window = parent;
+            }
+            return window;
+        }
+
         // Whether `window` is `ancestor` or lies inside it.
         bool isInside (Window window, Window ancestor) const
         {
@@ -165,11 +178,11 @@ void HostKeyboardFocus::take (juce::Component& field)
                     previousWindow = focused > PointerRoot ? focused : PointerRoot;
                 }
             }
-            else if (const auto host = x.parentOf (window); host != 0)
+            else if (const auto host = hostWindow != 0 && x.isViewable (hostWindow) ? hostWindow : x.parentOf (window); host != 0)
             {
-                // A click on another control has taken the focus into the editor already (JUCE
-                // does, for any control that wants the keys): it goes back to the window the
-                // host embeds the editor in.
+                // The click that opened the field took the focus into the editor already (JUCE's
+                // window takes it on every button press): it goes back to where it was before
+                // the mouse came in, else to the window the host embeds the editor in.
                 ownWindow = window;
                 previousWindow = host;
             }
@@ -178,6 +191,21 @@ void HostKeyboardFocus::take (juce::Component& field)
 
     holder = &field;
     field.grabKeyboardFocus();
+}
+
+void HostKeyboardFocus::noteHostFocus (juce::Component& editor)
+{
+    const auto window = windowOf (editor);
+    const auto* lib = Xlib::get();
+    if (window == 0 || lib == nullptr || previousWindow != 0)
+        return;
+    Connection x (*lib);
+    if (! x.isOpen())
+        return;
+    // Only a window of the host's, around the editor: never another program's.
+    const auto focused = x.focus();
+    if (focused > PointerRoot && ! x.isInside (focused, window) && x.isInside (focused, x.topLevelOf (window)))
+        hostWindow = focused;
 }
 
 void HostKeyboardFocus::giveBack()
@@ -203,23 +231,3 @@ void HostKeyboardFocus::giveBack()
     if (previous == PointerRoot || x.isViewable (previous))
         x.setFocus (previous);
 }
-
-namespace
-{
-    void leaveClicksAlone (juce::Component& component, const juce::Component* keepsClicks)
-    {
-        if (&component == keepsClicks)
-            return;
-        component.setMouseClickGrabsKeyboardFocus (false);
-        for (auto* child : component.getChildren())
-            leaveClicksAlone (*child, keepsClicks);
-    }
-}
-
-void leaveKeysWithHost (juce::Component& editor, const juce::Component* keepsClicks)
-{
-    for (auto* c = editor.getParentComponent(); c != nullptr; c = c->getParentComponent())
-        c->setBroughtToFrontOnMouseClick (false);
-    leaveClicksAlone (editor, keepsClicks);
-}
-

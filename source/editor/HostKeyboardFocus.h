@@ -19,6 +19,11 @@ public:
     // Gives `field` the keys: the X input focus for its window, then JUCE's keyboard focus.
     void take (juce::Component& field);
 
+    // Notes which of the host's windows holds the X input focus, if one does; the editor calls it
+    // when the mouse comes in, before a click can take the focus (JUCE's window takes it on
+    // every button press), so that take() knows where to give it back to.
+    void noteHostFocus (juce::Component& editor);
+
     // Returns the X input focus to the window that held it before take(), if it is still there
     // and the focus is still ours, and lets JUCE's keyboard focus go from `field`'s window.
     void giveBack();
@@ -30,15 +35,7 @@ private:
     juce::Component::SafePointer<juce::Component> holder;
     unsigned long ownWindow = 0;        // the editor's X window while the focus is ours
     unsigned long previousWindow = 0;   // where the focus was before; 0 when it was ours already
+    unsigned long hostWindow = 0;       // the host's window that held it when the mouse came in
 
     JUCE_DECLARE_NON_COPYABLE (HostKeyboardFocus)
 };
-
-// In a host, a click in the editor leaves the keys with the host: JUCE's plug-in wrappers bring
-// their window to the front on any click, and a click on a button or a box gives it JUCE's
-// keyboard focus; each takes the X input focus away from the host for good, and the host's
-// shortcuts stop working. This turns both off for the editor's ancestors and its children,
-// except `keepsClicks` (the on-screen keyboard, which a musician clicks to play it from the
-// computer keys). Text fields take the keys through HostKeyboardFocus instead.
-void leaveKeysWithHost (juce::Component& editor, const juce::Component* keepsClicks);
-

@@ -43,6 +43,9 @@ public:
 
     const vemra::SoundFilter& filter() const { return soundFilter; }
 
+    // The mouse came into the editor: which host window has the keys now (HostKeyboardFocus).
+    void mouseCameIn (juce::Component& editor) { keys.noteHostFocus (editor); }
+
     // The rows as shown: indices into the session's sounds().all().
     const std::vector<int>& shown() const { return rows; }
 

@@ -127,12 +127,6 @@ VemraEditor::VemraEditor (VemraProcessor& p)
     timerCallback();
 }
 
-void VemraEditor::parentHierarchyChanged()
-{
-    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
-        leaveKeysWithHost (*this, &keyboard);
-}
-
 VemraEditor::~VemraEditor()
 {
     // Nothing is left to show what learning comes to.
@@ -155,6 +149,14 @@ namespace
 
 void VemraEditor::mouseEnter (const juce::MouseEvent& e)
 {
+    // Coming in from outside the editor: before a click moves the keys, note where they are.
+    if (! mouseInside)
+    {
+        mouseInside = true;
+        if (! browser.isOpen())
+            browser.mouseCameIn (*this);
+    }
+
     if (tooltipWindow == nullptr && hasTooltip (e.eventComponent))
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
 
@@ -166,9 +168,12 @@ void VemraEditor::mouseEnter (const juce::MouseEvent& e)
 
 void VemraEditor::mouseExit (const juce::MouseEvent&)
 {
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    mouseInside = under == this || isParentOf (under);
+
     // Going from one control to another, the mouse leaves the first when the second is
     // already under it.
-    if (! hasTooltip (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse()))
+    if (! hasTooltip (under))
         tooltipWindow.reset();
 }
 

@@ -39,9 +39,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    // In a host, clicks leave the keys with the host (leaveKeysWithHost); the standalone
-    // program's window is the editor's own and keeps them.
-    void parentHierarchyChanged() override;
 
     // Escape cancels learning a controller (or closes the browser); Ctrl+Z and Ctrl+Shift+Z undo
     // and redo. Preset files
@@ -154,6 +151,7 @@ private:
     SoundBrowser browser { processor };
 
     bool showTunePage = false;
+    bool mouseInside = false;       // between the mouse's coming into the editor and leaving it
     int focusedParameter = 0;
     float meterLevel = 0.0f;
     juce::Image renderedPanel;      // everything of paint() that never changes, at the current size

@@ -103,6 +103,8 @@ TEST (BrowserWindow, TypesASearchStarsAndLoadsByClicksAndKeysAndGivesTheKeysBack
     const auto hostWindow = (Window) reinterpret_cast<std::uintptr_t> (window->getPeer()->getNativeHandle());
     x.setFocus (hostWindow);
     ASSERT_EQ (x.focus(), hostWindow);
+    // The mouse comes into the editor from outside, as it does in a host.
+    xdotool ({ "mousemove", "1500", "1100" });
 
     // Opening the browser gives the search field the keys: the typed text filters the list to
     // the two presets.
@@ -134,11 +136,11 @@ TEST (BrowserWindow, TypesASearchStarsAndLoadsByClicksAndKeysAndGivesTheKeysBack
     keys ({ "Down" });
     EXPECT_TRUE (hostTest::waitFor ([&] { return cutoffText().startsWith ("700"); }, waitLimitSeconds)) << cutoffText();
 
-    // Escape closes the browser and gives the keys back to the host: to its window, or the one
-    // it embeds the editor in where it put them into the editor on the click.
+    // Escape closes the browser and gives the keys back to the host's window that had them (this
+    // host, JUCE's, then hands them on to the window it embeds the editor in).
     keys ({ "Escape" });
-    EXPECT_TRUE (hostTest::waitFor ([&] { return x.focus() != editorWindow && x.isInside (x.focus(), hostWindow); }, waitLimitSeconds))
-        << "the keys stayed with the editor";
+    EXPECT_TRUE (hostTest::waitFor ([&] { return ! x.isInside (x.focus(), editorWindow) && x.isInside (x.focus(), hostWindow); }, waitLimitSeconds))
+        << "the keys stayed with the editor (" << x.focus() << ", the editor's window " << editorWindow << ")";
 
     window.reset();
     instance.reset();
