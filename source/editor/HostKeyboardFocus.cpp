@@ -162,7 +162,7 @@ void HostKeyboardFocus::take (juce::Component& field)
 
     const auto window = windowOf (field);
     const auto* lib = Xlib::get();
-    if (window != 0 && lib != nullptr && previousWindow == 0)
+    if (inHost && window != 0 && lib != nullptr && previousWindow == 0)
     {
         Connection x (*lib);
         if (x.isOpen() && x.isViewable (window))
@@ -197,7 +197,7 @@ void HostKeyboardFocus::noteHostFocus (juce::Component& editor)
 {
     const auto window = windowOf (editor);
     const auto* lib = Xlib::get();
-    if (window == 0 || lib == nullptr || previousWindow != 0)
+    if (! inHost || window == 0 || lib == nullptr || previousWindow != 0)
         return;
     Connection x (*lib);
     if (! x.isOpen())

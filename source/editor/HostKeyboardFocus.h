@@ -13,7 +13,10 @@
 class HostKeyboardFocus
 {
 public:
-    HostKeyboardFocus() = default;
+    // `embedded`: the editor's window sits in a host's window (a plug-in), rather than being a
+    // program's own top-level window (the standalone program), whose focus the window manager
+    // and JUCE look after.
+    explicit HostKeyboardFocus (bool embedded) : inHost (embedded) {}
     ~HostKeyboardFocus() { giveBack(); }
 
     // Gives `field` the keys: the X input focus for its window, then JUCE's keyboard focus.
@@ -32,6 +35,7 @@ public:
     bool isHeld() const { return previousWindow != 0; }
 
 private:
+    const bool inHost;
     juce::Component::SafePointer<juce::Component> holder;
     unsigned long ownWindow = 0;        // the editor's X window while the focus is ours
     unsigned long previousWindow = 0;   // where the focus was before; 0 when it was ours already

@@ -113,7 +113,7 @@ private:
     juce::Label programChangeLabel;
     juce::ComboBox programChangeBox;
     juce::Label messageLabel;
-    HostKeyboardFocus keys;
+    HostKeyboardFocus keys { processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundBrowser)
 };
