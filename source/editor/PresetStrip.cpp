@@ -76,12 +76,13 @@ void PresetStrip::refresh()
     compareButton.setButtonText (session.activeSlot() == 0 ? "A" : "B");
 }
 
-void PresetStrip::step (int direction, const vemra::SoundFilter& filter)
+juce::String PresetStrip::step (int direction, const vemra::SoundFilter& filter)
 {
     session.sounds().rescan();
-    if (auto message = session.step (direction, filter); message.isNotEmpty())
-        tell (message);
+    auto message = session.step (direction, filter);
+    lastMessage = message;
     refresh();
+    return message;
 }
 
 bool PresetStrip::handleKey (const juce::KeyPress& key)

@@ -40,8 +40,9 @@ public:
 
     void resized() override;
 
-    // Steps through the sounds the filter lets through, wrapping around.
-    void step (int direction, const vemra::SoundFilter& filter);
+    // Steps through the sounds the filter lets through, wrapping around. Returns what went
+    // wrong (an unreadable file, nothing left by the filter), for the editor's read-out.
+    juce::String step (int direction, const vemra::SoundFilter& filter);
 
     // Shows the current sound's name (with "*" once changed) and the buttons' states.
     void refresh();

@@ -95,10 +95,13 @@ SoundBrowser::SoundBrowser (VemraProcessor& p) : processor (p), session (p.prese
     search.onEdit = [this] { applyFilter(); };
     search.onTextChange = [this] { applyFilter(); };
     search.onClick = [this] { keys.take (search); };
+    search.setTooltip ("Type to filter by name, category, tag or author; Up and Down load, Enter or Escape close");
     addAndMakeVisible (search);
 
     categoryBox.setName ("Category filter");
     tagBox.setName ("Tag filter");
+    categoryBox.setTooltip ("Only the sounds of one category");
+    tagBox.setTooltip ("Only the sounds with one tag");
     categoryBox.onChange = [this]
     {
         soundFilter.category = categoryBox.getSelectedItemIndex() > 0 ? categoryBox.getText() : juce::String();

@@ -454,7 +454,9 @@ void VemraEditor::select (int parameter, int value)
 
 void VemraEditor::stepProgram (int step)
 {
-    presetStrip.step (step, browser.filter());
+    // A step that finds nothing says so in passing, in the read-out, not in a box to dismiss.
+    if (const auto message = presetStrip.step (step, browser.filter()); message.isNotEmpty())
+        showLearnMessage (message);
     showSelectorsAndProgram();
 }
 

@@ -133,6 +133,13 @@ TEST_F (Browsing, StarsFavouritesOnlyAndStepsWithinTheFilter)
     click ("<");
     EXPECT_EQ (processor.presetSession.origin().name, "Glass Wire");
     EXPECT_EQ (childOfType<PresetBox>().getText(), "Glass Wire");
+
+    // A filter that leaves nothing: the steps say so in the read-out and keep the sound.
+    browser().open();
+    type ("nothing by this name");
+    click (">");
+    EXPECT_EQ (processor.presetSession.origin().name, "Glass Wire");
+    EXPECT_TRUE (dynamic_cast<VemraEditor&> (*editor).readoutMessage().contains ("filter"));
 }
 
 TEST_F (Browsing, ArrowsMoveAndLoadEnterAndEscapeClose)
