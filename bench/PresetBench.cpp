@@ -91,7 +91,7 @@ namespace
                 state.SkipWithError ("wrong number of presets");
             benchmark::DoNotOptimize (entries.data());
         }
-        state.counters["presets"] = numPresets;
+        state.counters["presets"] = numPresets + numShipped;
     }
 
     // The first rescan of a list reads every file for its tags and author; later ones read only

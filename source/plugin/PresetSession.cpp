@@ -95,7 +95,10 @@ vemra::SoundList& PresetSession::sounds()
 vemra::PresetSound PresetSession::currentPreset() const
 {
     const auto o = origin();
-    vemra::PresetSound sound { o.name, o.category, values() };
+    vemra::PresetSound sound;
+    sound.name = o.name;
+    sound.category = o.category;
+    sound.values = values();
     if (const int index = currentSound(); index >= 0)
     {
         sound.author = list.all()[(std::size_t) index].author;
@@ -237,17 +240,17 @@ juce::String PresetSession::step (int direction, const vemra::SoundFilter& filte
 
     // From the current sound's place in the whole list, so that a sound the filter hides still
     // steps to its neighbours in the view.
-    const int current = currentSound();
+    const int here = currentSound();
     const int count = (int) view.size();
     int position = direction > 0 ? -1 : count;
     for (int i = 0; i < count; ++i)
     {
-        if (view[(std::size_t) i] == current)
+        if (view[(std::size_t) i] == here)
         {
             position = i;
             break;
         }
-        if (current >= 0 && view[(std::size_t) i] < current)
+        if (here >= 0 && view[(std::size_t) i] < here)
             position = direction > 0 ? i : i + 1;
     }
 
@@ -305,7 +308,22 @@ vemra::PresetLibrary::Outcome PresetSession::rename (const vemra::PresetEntry& e
         setOrigin (o);
     }
     if (outcome.ok())
+    {
+        // A starred preset keeps its star under its new name.
+        const auto userKey = [] (const vemra::PresetEntry& e)
+        {
+            vemra::Sound sound;
+            sound.kind = vemra::Sound::Kind::user;
+            sound.name = e.name;
+            sound.category = e.category;
+            return sound.key();
+        };
+        stars.reload();
+        if (const auto before = userKey (entry), after = userKey (outcome.entry); before != after && stars.contains (before))
+            if (stars.set (after, true).isEmpty())
+                stars.set (before, false);
         rescanIfScanned();
+    }
     return outcome;
 }
 

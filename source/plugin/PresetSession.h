@@ -89,7 +89,8 @@ public:
                                           const juce::StringArray& tags, bool overwrite);
     vemra::PresetLibrary::Outcome saveAs (const juce::String& name, const juce::String& category, bool overwrite);
 
-    // Renames or deletes a user preset; the current sound follows a rename of its own preset.
+    // Renames or deletes a user preset; the current sound and a star follow a rename of its
+    // preset. A deleted preset's star stays in the favourites file, unseen.
     vemra::PresetLibrary::Outcome rename (const vemra::PresetEntry& entry, const juce::String& newName);
     vemra::PresetLibrary::Outcome remove (const vemra::PresetEntry& entry);
 

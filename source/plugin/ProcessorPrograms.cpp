@@ -77,6 +77,12 @@ void VemraProcessor::recordProgramChange (const juce::MidiMessage& message)
 
 void VemraProcessor::applyProgramChange()
 {
+    // The list of sounds is read once, on the timer's first turn in this mode rather than at
+    // the first Program Change; after that it changes only by the editor's rescans and saves,
+    // never under the editor's view of it.
+    if (programChangeMode() == ProgramChangeMode::favourites)
+        presetSession.sounds();
+
     const int waiting = programChangeWaiting.exchange (-1);
     if (waiting < 0)
         return;

@@ -125,6 +125,7 @@ void SoundList::rescan()
     fileCache = std::move (stillThere);
     index();
     hasScanned = true;
+    ++rescans;
 }
 
 void SoundList::index()

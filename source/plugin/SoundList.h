@@ -8,9 +8,9 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
-#include <unordered_map>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vemra
@@ -47,9 +47,12 @@ namespace vemra
     public:
         explicit SoundList (const PresetLibrary& library);
 
-        // Until the first rescan the list holds the programs alone.
+        // Until the first rescan the list holds the programs alone. A rescan moves sounds to
+        // other indices: views of the list (filterSounds) are made again after it, which
+        // generation() tells (it counts the rescans).
         void rescan();
         bool scanned() const { return hasScanned; }
+        int generation() const { return rescans; }
 
         const std::vector<Sound>& all() const { return sounds; }
 
@@ -94,5 +97,6 @@ namespace vemra
         std::unordered_map<std::string, Cached> fileCache;   // by full path
         juce::String scanProblem;
         bool hasScanned = false;
+        int rescans = 0;
     };
 }

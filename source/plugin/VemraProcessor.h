@@ -88,8 +88,8 @@ public:
     PresetSession presetSession { *this, vemra::PresetLibrary::defaultFolder() };
 
     // What a MIDI Program Change does (ProgramChange.h); saved in the instance's state as a
-    // child <ProgramChange mode=".."/> of the root, a state without one ignoring them. Message
-    // thread. The audio thread only records the last Program Change with the bank chosen then;
+    // child <ProgramChange mode=".."/> of the root, a state without one ignoring them. The mode
+    // may be read and set on any thread. The audio thread only records the last Program Change with the bank chosen then;
     // applyProgramChange, run by the timer (tests call it directly), loads the sound as a host's
     // program change would: the sound and its name change, the history does not.
     using ProgramChangeMode = vemra::ProgramChangeMode;

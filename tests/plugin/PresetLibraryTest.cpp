@@ -20,7 +20,7 @@ namespace
 {
     vemra::PresetSound soundOf (int program, const juce::String& name, const juce::String& category = {})
     {
-        return { name, category, vemra::presets()[(std::size_t) program].values };
+        return { name, category, vemra::presets()[(std::size_t) program].values, {}, {} };
     }
 
     std::array<float, vemra::numParams> exposedOnly (std::array<float, vemra::numParams> values)
@@ -172,7 +172,7 @@ TEST_F (PresetFolder, UnsafeNamesAreRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ((c.category + "|" + c.name).toStdString());
-        const auto outcome = library.save ({ c.name, c.category, vemra::defaultParams() }, true);
+        const auto outcome = library.save ({ c.name, c.category, vemra::defaultParams(), {}, {} }, true);
         EXPECT_EQ (outcome.status, PresetLibrary::Status::refused);
         EXPECT_TRUE (outcome.message.contains (c.reason)) << outcome.message;
         EXPECT_EQ (temporary.contents(), before);

@@ -1,8 +1,15 @@
+#include "AllocationCounter.h"
 #include "DataFolders.h"
 #include "ProcessorFixture.h"
 #include "Presets.h"
 #include "StateReader.h"
 #include "TemporaryFolder.h"
+
+namespace juce
+{
+    // JUCE's own step of its Linux message loop, so that the processor's timer gets its turns.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -35,15 +42,23 @@ namespace
         }
 
         // The messages through processBlock, as a host delivers them, then the timer's turn.
-        void send (std::initializer_list<juce::MidiMessage> messages)
+        // Returns what the audio thread allocated (nothing, ever).
+        int send (std::initializer_list<juce::MidiMessage> messages)
         {
             juce::AudioBuffer<float> buffer (2, 64);
             juce::MidiBuffer midi;
+            midi.ensureSize (2048);
             int position = 0;
             for (const auto& m : messages)
                 midi.addEvent (m, position++);
-            processor.processBlock (buffer, midi);
+            int allocations = 0;
+            {
+                testSupport::ScopedAllocationCount count;
+                processor.processBlock (buffer, midi);
+                allocations = count.count();
+            }
             processor.applyProgramChange();
+            return allocations;
         }
     };
 }
@@ -81,9 +96,9 @@ TEST_F (ProgramChanges, SelectProgramsOrFavouritesAndIgnoreWhatIsBeyond)
         session.history().clearUndoHistory();
         processor.setProgramChangeMode (c.mode);
         if (c.bank >= 0)
-            send ({ juce::MidiMessage::controllerEvent (1, 0, c.bank), juce::MidiMessage::programChange (1, c.program) });
+            EXPECT_EQ (send ({ juce::MidiMessage::controllerEvent (1, 0, c.bank), juce::MidiMessage::programChange (1, c.program) }), 0);
         else
-            send ({ juce::MidiMessage::programChange (1, c.program) });
+            EXPECT_EQ (send ({ juce::MidiMessage::programChange (1, c.program) }), 0);
         EXPECT_EQ (session.origin().name, c.expected != nullptr ? juce::String (c.expected) : juce::String ("Resonant Sweep"));
         EXPECT_FALSE (session.canUndo());
         send ({ juce::MidiMessage::controllerEvent (1, 0, 0) });
@@ -100,6 +115,25 @@ TEST_F (ProgramChanges, SelectProgramsOrFavouritesAndIgnoreWhatIsBeyond)
     const auto sound5 = vemra::PresetLibrary::read (folder.getChildFile ("Sound 5.vdpreset")).sound;
     send ({ juce::MidiMessage::programChange (1, 6) });
     EXPECT_EQ (processor.parameterTree.getRawParameterValue ("cutoff")->load(), sound5.values[0]);
+}
+
+// Nothing but the processor's own timer is needed for a Program Change to arrive.
+TEST_F (ProgramChanges, TheTimerAppliesThem)
+{
+    processor.setProgramChangeMode (Mode::programs);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, 9), 3);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (session.origin().name, "Default Preset");
+
+    // A loaded machine makes this slower, not red: up to ten seconds of the message loop.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (session.origin().name != "Driven Lead" && juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+    EXPECT_EQ (session.origin().name, "Driven Lead");
+    EXPECT_EQ (processor.getCurrentProgram(), 9);
 }
 
 // The mode travels in the instance's state as an added child; a state without one (an older

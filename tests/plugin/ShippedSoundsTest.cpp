@@ -99,30 +99,42 @@ TEST (ShippedSounds, TheListHoldsThemUnreadableOnesIncludedAndTheSessionLoadsThe
     EXPECT_EQ (session.currentPreset().author, "");
 }
 
-// The four sounds that come with the instrument read as presets and set the ways of playing
-// they are there to show.
+namespace
+{
+    // A sound of the repository's library by its name, in whichever category folder it is filed.
+    vemra::PresetReadResult shippedSound (const juce::String& name)
+    {
+        for (const auto& file : juce::File (VEMRA_RESOURCES_DIR).findChildFiles (juce::File::findFiles, true, name + vemra::presetExtension))
+            return vemra::PresetLibrary::read (file);
+        vemra::PresetReadResult none;
+        none.error = "no shipped sound " + name;
+        return none;
+    }
+}
+
+// The four sounds that show the ways of playing read as presets and set the ways they show.
 TEST (ShippedSounds, TheInstrumentsOwnShowTheirWaysOfPlaying)
 {
     namespace param = vemra::param;
     struct Case
     {
-        const char* file;
+        const char* name;
         int row;
         float value;
     };
-    for (const Case c : { Case { "Playing/Gliding Mono Bass.vdpreset", param::voiceMode, 1.0f },
-                          Case { "Playing/Legato Lead.vdpreset", param::voiceMode, 2.0f },
-                          Case { "Playing/Unison Lead.vdpreset", param::voiceMode, 3.0f },
-                          Case { "Playing/MPE Pad.vdpreset", param::mpe, 1.0f } })
+    for (const Case c : { Case { "Gliding Mono Bass", param::voiceMode, 1.0f },
+                          Case { "Legato Lead", param::voiceMode, 2.0f },
+                          Case { "Unison Lead", param::voiceMode, 3.0f },
+                          Case { "MPE Pad", param::mpe, 1.0f } })
     {
-        SCOPED_TRACE (c.file);
-        const auto read = vemra::PresetLibrary::read (juce::File (VEMRA_SOUNDS_DIR).getChildFile (c.file));
+        SCOPED_TRACE (c.name);
+        const auto read = shippedSound (c.name);
         ASSERT_TRUE (read.ok) << read.error;
         EXPECT_EQ (read.sound.values[(std::size_t) c.row], c.value);
     }
-    const auto pad = vemra::PresetLibrary::read (juce::File (VEMRA_SOUNDS_DIR).getChildFile ("Playing/MPE Pad.vdpreset"));
+    const auto pad = shippedSound ("MPE Pad");
     EXPECT_GT (pad.sound.values[param::pressureCutoff], 0.0f);
     EXPECT_GT (pad.sound.values[param::slideCutoff], 0.0f);
-    const auto bass = vemra::PresetLibrary::read (juce::File (VEMRA_SOUNDS_DIR).getChildFile ("Playing/Gliding Mono Bass.vdpreset"));
+    const auto bass = shippedSound ("Gliding Mono Bass");
     EXPECT_GT (bass.sound.values[param::glide], 0.0f);
 }

@@ -60,11 +60,21 @@ TEST_F (Library, ListsProgramsThenPresetsWithTheirTags)
 {
     const auto& all = list.all();
     ASSERT_EQ (all.size(), vemra::numPresets + 3);
+    juce::StringArray vocabulary;
+    for (const char* tag : vemra::characterTags)
+        vocabulary.add (tag);
+    const juce::StringArray shippedCategories { "Bass", "Lead", "Pad", "Keys", "Brass", "Strings", "Pluck", "Sequence", "Effect", "Percussion" };
     for (std::size_t p = 0; p < vemra::numPresets; ++p)
     {
+        SCOPED_TRACE (all[p].name);
         EXPECT_EQ (all[p].name, vemra::presets()[p].name);
         EXPECT_EQ (all[p].program, (int) p);
         EXPECT_EQ (all[p].key(), "program:" + juce::String ((int) p));
+        // The programs sit in the library's categories and carry character tags only.
+        EXPECT_TRUE (shippedCategories.contains (all[p].category));
+        EXPECT_FALSE (all[p].tags.isEmpty());
+        for (const auto& tag : all[p].tags)
+            EXPECT_TRUE (vocabulary.contains (tag)) << tag;
     }
     EXPECT_EQ (all[12].name, "Glass Pad");
     EXPECT_EQ (all[12].key(), "user:Glass Pad");
@@ -306,4 +316,11 @@ TEST_F (Stepping, StepsWithinTheFilteredViewAndWraps)
     EXPECT_EQ (current(), "Triangle Bell");
     ASSERT_EQ (session.step (1, starred), "");
     EXPECT_EQ (current(), "Glass Pad");
+
+    // A starred preset renamed keeps its star, and stays the current sound.
+    const int glass = session.currentSound();
+    ASSERT_TRUE (session.rename (session.sounds().all()[(std::size_t) glass].entry(), "Glass Organ").ok());
+    EXPECT_TRUE (session.favourites().contains ("user:Glass Organ"));
+    EXPECT_FALSE (vemra::Favourites (session.favourites().file()).contains ("user:Glass Pad"));
+    EXPECT_EQ (session.sounds().all()[(std::size_t) session.currentSound()].name, "Glass Organ");
 }
