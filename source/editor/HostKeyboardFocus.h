@@ -2,14 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The keyboard for a text field of an editor that a host embeds in a window of its own. On X11
-// the host's window keeps the input focus when the musician clicks into the editor (under
-// XEmbed it forwards only what it wants to), so the field would never see a key. Taking the
-// focus sets the X input focus to the editor's own window, as a top-level window takes it on a
-// click, remembering the window that held it; giving it back returns it there, so that the
-// host's shortcuts work again once the field is closed. Elsewhere, and without an X display,
-// only JUCE's own keyboard focus moves. libX11 is opened at run time, as JUCE opens it, so the
-// plug-in needs no display to load. Message thread.
+// The keyboard for a text field of an editor that a host embeds in a window of its own, on X11.
+// JUCE's window takes the X input focus on every button press and keeps it, so the host's
+// shortcuts stop working after the first click; and a host may keep the focus in a window of
+// its own, passing on only what it wants to. Taking the focus sets the X input focus to the
+// editor's window explicitly and remembers the host's window that held it (noted when the mouse
+// came into the editor, since the click that opens the field has moved it already); giving it
+// back returns it there, so the host's shortcuts work again once the field is closed. In the
+// standalone program, and without an X display, only JUCE's own keyboard focus moves. libX11 is
+// opened at run time, as JUCE opens it, so the plug-in needs no display to load. Message thread.
 class HostKeyboardFocus
 {
 public:

@@ -74,8 +74,8 @@ bool SoundBrowser::SearchField::keyPressed (const juce::KeyPress& key)
 
 void SoundBrowser::SearchField::mouseDown (const juce::MouseEvent& e)
 {
-    // The field takes the keys itself (setMouseClickGrabsKeyboardFocus is off), so that the
-    // window that held them is known and they can go back there.
+    // The field takes the keys through HostKeyboardFocus (its own grab on a click is off),
+    // which knows where to give them back.
     if (onClick != nullptr)
         onClick();
     juce::TextEditor::mouseDown (e);
@@ -183,8 +183,6 @@ void SoundBrowser::close()
         return;
     keys.giveBack();
     setVisible (false);
-    if (onClose != nullptr)
-        onClose();
 }
 
 void SoundBrowser::visibilityChanged()
@@ -197,8 +195,7 @@ void SoundBrowser::rescan()
 {
     session.sounds().rescan();
     session.favourites().reload();
-    if (const auto& problem = session.sounds().problem(); problem.isNotEmpty())
-        tell (problem);
+    tell (session.sounds().problem().isNotEmpty() ? session.sounds().problem() : session.favourites().problem());
     refilter();
 }
 

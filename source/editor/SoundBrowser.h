@@ -31,7 +31,7 @@ public:
     void close();
     bool isOpen() const { return isVisible(); }
 
-    // Reads the list afresh and shows it through the filter (after a save, rename or delete).
+    // Reads the list and the stars afresh and shows them through the filter (as the page opens).
     void rescan();
 
     // Shows the list as it is now through the filter, without reading it again.
@@ -57,9 +57,8 @@ public:
     // when the current sound is not shown.
     void move (int direction);
 
-    // Runs after the page loaded a sound, and after it closed.
+    // Runs after the page loaded a sound.
     std::function<void()> onLoad;
-    std::function<void()> onClose;
 
     // What the page told last (a sound that cannot be loaded, a star that cannot be saved).
     juce::String lastMessage;
