@@ -7,10 +7,10 @@
 # user's favourites file (so the typed search filtered the list: unfiltered, the first row is a
 # factory program) and the X input focus is back on the host's window that had it before.
 # Exits 77 (skipped) where jalv.gtk3, jackd or openbox is missing.
-#   jalv-browser-check.sh LV2_BUNDLE_FOLDER
+#   jalv-browser-check.sh "Vemra Duru.lv2"
 set -euo pipefail
 
-bundles="$(realpath "$1")"
+bundles="$(dirname "$(realpath "$1")")"   # the folder LV2_PATH names, holding the bundle
 for program in jalv.gtk3 jackd jack_wait openbox xdotool xwininfo; do
     command -v "$program" > /dev/null || { echo "SKIP: $program is missing"; exit 77; }
 done
