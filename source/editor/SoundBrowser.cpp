@@ -414,6 +414,13 @@ void SoundBrowser::listBoxItemClicked (int row, const juce::MouseEvent& e)
     keys.take (search);
 }
 
+void SoundBrowser::listBoxItemDoubleClicked (int row, const juce::MouseEvent& e)
+{
+    // The first click loaded the sound: the second keeps it and closes the page.
+    if (column (starColumn, 1).getRight() <= e.x && soundAt (row) != nullptr && soundAt (row)->readable)
+        close();
+}
+
 void SoundBrowser::paint (juce::Graphics& g)
 {
     const float s = scale();

@@ -11,8 +11,8 @@
 // The sound browser: a page over the front panel, below the top strip, that lists every sound
 // (the factory programs, the shipped library as "Factory", the user's presets) as the filter
 // lets them through. A search field filters as you type; a category, a tag and "favourites
-// only" narrow it further; every row has a star. A click on a row loads it, the arrow keys move
-// and load, Enter or Escape closes; the page stays open while the musician plays, so that they
+// only" narrow it further; every row has a star. A click on a row loads it (a double click
+// also closes the page), the arrow keys move and load, Enter or Escape closes; the page stays open while the musician plays, so that they
 // can audition one sound after another. The filter outlives the page: "<" and ">" step through
 // what it lets through. The MIDI Program Change mode is set at the page's foot.
 //
@@ -83,6 +83,7 @@ private:
     int getNumRows() override { return (int) rows.size(); }
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
     juce::String getNameForRow (int row) override;
 
     void applyFilter (bool listChanged = false);
