@@ -174,7 +174,7 @@ void HostKeyboardFocus::take (juce::Component& field)
                 if (x.isInside (x.focus(), window))
                 {
                     ownWindow = window;
-                    // Focus on the root or nowhere is given back as it was found: to nobody.
+                    // Focus on the root or on nothing goes back to the root: the keys then follow the pointer.
                     previousWindow = focused > PointerRoot ? focused : PointerRoot;
                 }
             }
