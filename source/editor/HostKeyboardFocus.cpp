@@ -174,7 +174,8 @@ void HostKeyboardFocus::take (juce::Component& field)
                 if (x.isInside (x.focus(), window))
                 {
                     ownWindow = window;
-                    // Focus on the root or on nothing goes back to the root: the keys then follow the pointer.
+                    // Focus on the root or on nothing goes back to the root: the keys then
+                    // follow the pointer.
                     previousWindow = focused > PointerRoot ? focused : PointerRoot;
                 }
             }
