@@ -104,6 +104,29 @@ TEST_F (Browsing, TypingFiltersAsYouTypeIgnoringCaseAndAccents)
     }
 }
 
+TEST_F (Browsing, CategoryAndTagBoxesNarrowTheList)
+{
+    openBrowser();
+    auto& category = *dynamic_cast<juce::ComboBox*> (findByName (browser(), "Category filter"));
+    auto& tag = *dynamic_cast<juce::ComboBox*> (findByName (browser(), "Tag filter"));
+    EXPECT_EQ (category.getItemText (0), "Any category");
+    EXPECT_EQ (tag.getItemText (1), "bright");   // the character tags first, in their order
+
+    const auto choose = [] (juce::ComboBox& box, const juce::String& text)
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == text)
+                box.setSelectedItemIndex (i, juce::sendNotificationSync);
+    };
+    choose (category, "Leads");
+    EXPECT_EQ (shownNames(), (juce::StringArray { "Glass Wire", "Velvet Rope" }));
+    choose (tag, "dark");
+    EXPECT_EQ (shownNames(), (juce::StringArray { "Velvet Rope" }));
+    choose (category, "Any category");
+    EXPECT_TRUE (shownNames().contains (juce::String::fromUTF8 ("Caf\xc3\xa9 Velvet")));
+    EXPECT_FALSE (shownNames().contains ("Glass Wire"));
+}
+
 TEST_F (Browsing, StarsFavouritesOnlyAndStepsWithinTheFilter)
 {
     openBrowser();
