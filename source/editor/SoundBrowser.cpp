@@ -201,7 +201,7 @@ void SoundBrowser::rescan()
 
 void SoundBrowser::refilter()
 {
-    listedSounds = session.sounds().all().size();
+    listedGeneration = session.sounds().generation();
     fillChoices();
     // The same rows may now be other sounds.
     applyFilter (true);
@@ -255,8 +255,8 @@ int SoundBrowser::currentRow() const
 
 void SoundBrowser::follow()
 {
-    // "<", ">" and the Preset menu read the list again too: a list of another length is shown anew.
-    if (session.sounds().all().size() != listedSounds)
+    // "<", ">" and the Preset menu read the list again too: the rows are made again after each.
+    if (session.sounds().generation() != listedGeneration)
     {
         refilter();
         return;

@@ -101,7 +101,7 @@ private:
     vemra::SoundFilter soundFilter;
     std::vector<int> rows;
     int markedSound = -2;   // the current sound as the list last showed it
-    std::size_t listedSounds = 0;   // the length of the list the rows were filtered from
+    int listedGeneration = -1;      // the list's rescan the rows were filtered from
 
     SearchField search;
     juce::ComboBox categoryBox;
