@@ -4,25 +4,8 @@
 
 namespace
 {
-    // Item ids of the program box: factory program i is i + 1, user preset j is firstUserId + j.
-    constexpr int firstUserId = 1001;
-
     juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
 
-    // How the program box lists a user preset: by its name, with its category where another
-    // preset or a factory program has the same name, so that no two items read alike.
-    juce::String listedName (const vemra::PresetEntry& entry, const std::vector<vemra::PresetEntry>& entries,
-                             const juce::StringArray& factoryNames)
-    {
-        bool collides = factoryNames.contains (entry.name, true);
-        for (const auto& other : entries)
-            collides = collides || (&other != &entry && other.name.equalsIgnoreCase (entry.name));
-        if (! collides)
-            return entry.name;
-        return entry.name + " (" + (entry.category.isEmpty() ? juce::String ("User") : entry.category) + ")";
-    }
-
-    enum class MenuItem { save = 1, saveAs, rename, remove, import, exportFile, undo, redo, copySlot };
 }
 
 PresetStrip::PresetStrip (VemraProcessor& p, PresetBox& programBox)
@@ -36,24 +19,20 @@ PresetStrip::PresetStrip (VemraProcessor& p, PresetBox& programBox)
     redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
     compareButton.setTooltip ("Compare: switch between sound A and sound B");
     compareButton.setName ("A/B");
-    box.setTooltip ("The sound: factory programs and your presets. \"*\" marks a changed sound");
+    box.setTooltip ("The sound: click to browse, search and star every sound. \"*\" marks a changed sound");
 
     menuButton.onClick = [this] { showMenu(); };
     undoButton.onClick = [this] { session.undo(); refresh(); };
     redoButton.onClick = [this] { session.redo(); refresh(); };
     compareButton.onClick = [this] { session.switchSlot(); refresh(); };
 
-    box.onOpen = [this] { fillList(); };
-    box.onChange = [this] { chooseFromBox(); };
     session.history().addChangeListener (this);
-    fillList();
+    refresh();
 }
 
 PresetStrip::~PresetStrip()
 {
     session.history().removeChangeListener (this);
-    box.onOpen = nullptr;
-    box.onChange = nullptr;
 }
 
 void PresetStrip::resized()
@@ -68,67 +47,28 @@ void PresetStrip::resized()
     place (compareButton, 164.0f, 33.0f);
 }
 
-void PresetStrip::fillList()
+void PresetStrip::libraryChanged()
 {
-    juce::String problem;
-    entries = session.library().scan (&problem);
-    if (problem.isNotEmpty())
-        lastMessage = problem;
-
-    box.clear (juce::dontSendNotification);
-    juce::StringArray factoryNames;
-    box.addSectionHeading ("Factory");
-    for (int i = 0; i < processor.getNumPrograms(); ++i)
-    {
-        factoryNames.add (processor.getProgramName (i));
-        box.addItem (factoryNames[i], i + 1);
-    }
-
-    juce::String heading;
-    for (std::size_t j = 0; j < entries.size(); ++j)
-    {
-        const auto& e = entries[j];
-        const auto section = e.category.isEmpty() ? juce::String ("User") : e.category;
-        if (j == 0 || section != heading)
-        {
-            box.addSeparator();
-            box.addSectionHeading (section);
-            heading = section;
-        }
-        box.addItem (listedName (e, entries, factoryNames), firstUserId + (int) j);
-    }
+    session.sounds().rescan();
+    if (onLibraryChanged != nullptr)
+        onLibraryChanged();
     refresh();
 }
 
-const vemra::PresetEntry* PresetStrip::currentEntry() const
+std::optional<vemra::PresetEntry> PresetStrip::currentEntry (vemra::Sound::Kind kind) const
 {
-    const auto origin = session.origin();
-    if (! origin.user)
-        return nullptr;
-    for (const auto& e : entries)
-        if (e.name == origin.name && e.category == origin.category)
-            return &e;
-    return nullptr;
+    const int index = session.currentSound();
+    const auto& sounds = session.sounds().all();
+    if (index < 0 || index >= (int) sounds.size() || sounds[(std::size_t) index].kind != kind)
+        return std::nullopt;
+    return sounds[(std::size_t) index].entry();
 }
 
 void PresetStrip::refresh()
 {
-    const auto origin = session.origin();
-    const bool changed = session.isChanged();
-
-    int id = 0;
-    if (! origin.user)
-        id = processor.getCurrentProgram() + 1;
-    else if (const auto* e = currentEntry())
-        id = firstUserId + (int) (e - entries.data());
-
     // Called at every tick of the editor's timer: only a difference is drawn.
-    if (id != 0 && ! changed)
-    {
-        if (box.getSelectedId() != id)
-            box.setSelectedId (id, juce::dontSendNotification);
-    }
-    else if (const auto text = origin.name + (changed ? " *" : ""); box.getSelectedId() != 0 || box.getText() != text)
+    const auto text = session.origin().name + (session.isChanged() ? " *" : "");
+    if (box.getText() != text)
         box.setText (text, juce::dontSendNotification);
 
     undoButton.setEnabled (session.canUndo());
@@ -136,35 +76,13 @@ void PresetStrip::refresh()
     compareButton.setButtonText (session.activeSlot() == 0 ? "A" : "B");
 }
 
-void PresetStrip::chooseFromBox()
+juce::String PresetStrip::step (int direction, const vemra::SoundFilter& filter)
 {
-    const int id = box.getSelectedId();
-    if (id >= 1 && id <= processor.getNumPrograms())
-        session.selectProgram (id - 1);
-    else if (id >= firstUserId && id - firstUserId < (int) entries.size())
-    {
-        if (auto message = session.loadPreset (entries[(std::size_t) (id - firstUserId)]); message.isNotEmpty())
-            tell (message);
-    }
+    session.sounds().rescan();
+    auto message = session.step (direction, filter);
+    lastMessage = message;
     refresh();
-}
-
-void PresetStrip::step (int direction)
-{
-    fillList();
-    const int factory = processor.getNumPrograms();
-    const int count = factory + (int) entries.size();
-
-    int position = processor.getCurrentProgram();
-    if (const auto* e = currentEntry())
-        position = factory + (int) (e - entries.data());
-
-    const int next = (position + count + direction) % count;
-    if (next < factory)
-        session.selectProgram (next);
-    else if (auto message = session.loadPreset (entries[(std::size_t) (next - factory)]); message.isNotEmpty())
-        tell (message);
-    refresh();
+    return message;
 }
 
 bool PresetStrip::handleKey (const juce::KeyPress& key)
@@ -185,9 +103,10 @@ bool PresetStrip::handleKey (const juce::KeyPress& key)
 
 void PresetStrip::showMenu()
 {
-    fillList();
+    session.sounds().rescan();
     const auto origin = session.origin();
-    const bool user = currentEntry() != nullptr;
+    const bool user = currentEntry (vemra::Sound::Kind::user).has_value();
+    const bool shipped = currentEntry (vemra::Sound::Kind::factory).has_value();
     const juce::String other = session.activeSlot() == 0 ? "B" : "A";
     const juce::String active = session.activeSlot() == 0 ? "A" : "B";
 
@@ -205,52 +124,68 @@ void PresetStrip::showMenu()
     menu.addItem ((int) MenuItem::copySlot, "Copy " + active + " to " + other);
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton),
-                        [safe = juce::Component::SafePointer<PresetStrip> (this), user, origin] (int result)
+                        [safe = juce::Component::SafePointer<PresetStrip> (this)] (int result)
     {
-        if (safe == nullptr)
-            return;
-        auto& strip = *safe;
-        switch ((MenuItem) result)
-        {
-            case MenuItem::save:
-                if (user)
-                    strip.save (origin.name, origin.category, true);
-                else
-                    strip.askToSave ({}, {});
-                break;
-            case MenuItem::saveAs:     strip.askToSave (origin.user ? origin.name : juce::String(), origin.category); break;
-            case MenuItem::rename:     strip.askToRename(); break;
-            case MenuItem::remove:     strip.askToDelete(); break;
-            case MenuItem::import:
-                strip.fileDialog.launch ("Import presets", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                         juce::String ("*") + vemra::presetExtension,
-                                         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                             | juce::FileBrowserComponent::canSelectMultipleItems,
-                                         *strip.dialogParent(),
-                                         [safe] (const juce::Array<juce::File>& picked)
-                                         {
-                                             juce::StringArray paths;
-                                             for (const auto& f : picked)
-                                                 paths.add (f.getFullPathName());
-                                             if (safe != nullptr && ! paths.isEmpty())
-                                                 safe->importFiles (paths);
-                                         });
-                break;
-            case MenuItem::exportFile: strip.exportCurrent(); break;
-            case MenuItem::undo:       strip.session.undo(); break;
-            case MenuItem::redo:       strip.session.redo(); break;
-            case MenuItem::copySlot:   strip.session.copyToOtherSlot(); break;
-        }
-        strip.refresh();
+        if (safe != nullptr && result != 0)
+            safe->menuChosen ((MenuItem) result);
     });
 }
 
-void PresetStrip::askToSave (const juce::String& suggestedName, const juce::String& suggestedCategory)
+void PresetStrip::menuChosen (MenuItem item)
 {
-    dialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name the sound; a category files it in a group of its own.",
-                                                  juce::MessageBoxIconType::NoIcon, dialogParent());
+    const auto origin = session.origin();
+    const bool user = currentEntry (vemra::Sound::Kind::user).has_value();
+    const bool shipped = currentEntry (vemra::Sound::Kind::factory).has_value();
+    switch (item)
+    {
+        case MenuItem::save:
+            if (user)
+                save (origin.name, origin.category, session.currentPreset().tags, true);
+            else if (shipped)
+                // A shipped sound stays as installed: the changes go to a preset of the user's own.
+                askToSave (origin.name, origin.category, session.currentPreset().tags,
+                           quoted (origin.name) + " came with the instrument and stays as it is: "
+                           "name the sound to keep it among your presets.");
+            else
+                askToSave ({}, {}, {});
+            break;
+        case MenuItem::saveAs:
+            askToSave (user || shipped ? origin.name : juce::String(), origin.category, session.currentPreset().tags);
+            break;
+        case MenuItem::rename:     askToRename(); break;
+        case MenuItem::remove:     askToDelete(); break;
+        case MenuItem::import:
+            fileDialog.launch ("Import presets", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                               juce::String ("*") + vemra::presetExtension,
+                               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                   | juce::FileBrowserComponent::canSelectMultipleItems,
+                               *dialogParent(),
+                               [safe = juce::Component::SafePointer<PresetStrip> (this)] (const juce::Array<juce::File>& picked)
+                               {
+                                   juce::StringArray paths;
+                                   for (const auto& f : picked)
+                                       paths.add (f.getFullPathName());
+                                   if (safe != nullptr && ! paths.isEmpty())
+                                       safe->importFiles (paths);
+                               });
+            break;
+        case MenuItem::exportFile: exportCurrent(); break;
+        case MenuItem::undo:       session.undo(); break;
+        case MenuItem::redo:       session.redo(); break;
+        case MenuItem::copySlot:   session.copyToOtherSlot(); break;
+    }
+    refresh();
+}
+
+void PresetStrip::askToSave (const juce::String& suggestedName, const juce::String& suggestedCategory,
+                             const juce::StringArray& suggestedTags, const juce::String& why)
+{
+    const auto text = why.isNotEmpty() ? why : juce::String ("Name the sound; a category files it in a group of its own.");
+    dialog = std::make_unique<juce::AlertWindow> ("Save preset", text, juce::MessageBoxIconType::NoIcon, dialogParent());
     dialog->addTextEditor ("name", suggestedName, "Name:");
     dialog->addTextEditor ("category", suggestedCategory, "Category (optional):");
+    tagPicker = std::make_unique<TagPicker> (suggestedTags);
+    dialog->addCustomComponent (tagPicker.get());
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<PresetStrip> (this)] (int result)
@@ -259,48 +194,62 @@ void PresetStrip::askToSave (const juce::String& suggestedName, const juce::Stri
             return;
         const auto name = safe->dialog->getTextEditorContents ("name");
         const auto category = safe->dialog->getTextEditorContents ("category");
+        const auto tags = safe->tagPicker->tags();
+        const auto problem = safe->tagPicker->problem();
         safe->dialog.reset();
-        if (result == 1)
-            safe->save (name, category, false);
+        safe->tagPicker.reset();
+        if (result != 1)
+            return;
+        if (problem.isNotEmpty())
+        {
+            // As with a refused name: the dialog comes back with everything typed still there.
+            safe->tell (problem, [safe, name, category, tags]
+            {
+                if (safe != nullptr)
+                    safe->askToSave (name, category, tags);
+            });
+            return;
+        }
+        safe->save (name, category, tags, false);
     }), false);
     // Typing goes straight into the name.
     dialog->getTextEditor ("name")->grabKeyboardFocus();
 }
 
-void PresetStrip::save (const juce::String& name, const juce::String& category, bool overwrite)
+void PresetStrip::save (const juce::String& name, const juce::String& category, const juce::StringArray& tags, bool overwrite)
 {
-    const auto outcome = session.saveAs (name, category, overwrite);
+    const auto outcome = session.saveAs (name, category, tags, overwrite);
     if (outcome.status == vemra::PresetLibrary::Status::exists)
     {
         juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
                                             outcome.message + " Replace it with the current sound?", "Replace", "Cancel", dialogParent(),
-                                            juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<PresetStrip> (this), name, category] (int result)
+                                            juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<PresetStrip> (this), name, category, tags] (int result)
         {
             if (safe != nullptr && result == 1)
-                safe->save (name, category, true);
+                safe->save (name, category, tags, true);
         }));
         return;
     }
     if (outcome.status == vemra::PresetLibrary::Status::refused)
     {
         // The musician corrects the name in the dialog, with everything typed still there.
-        tell (outcome.message, [safe = juce::Component::SafePointer<PresetStrip> (this), name, category]
+        tell (outcome.message, [safe = juce::Component::SafePointer<PresetStrip> (this), name, category, tags]
         {
             if (safe != nullptr)
-                safe->askToSave (name, category);
+                safe->askToSave (name, category, tags);
         });
     }
     else if (! outcome.ok())
         tell (outcome.message);
     else
         lastMessage = "Saved " + quoted (outcome.entry.name) + ".";
-    fillList();
+    libraryChanged();
 }
 
 void PresetStrip::askToRename (const juce::String& suggestedName)
 {
-    const auto* entry = currentEntry();
-    if (entry == nullptr)
+    const auto entry = currentEntry (vemra::Sound::Kind::user);
+    if (! entry.has_value())
         return;
     dialog = std::make_unique<juce::AlertWindow> ("Rename preset", "New name for " + quoted (entry->name) + ":",
                                                   juce::MessageBoxIconType::NoIcon, dialogParent());
@@ -356,13 +305,13 @@ void PresetStrip::rename (const vemra::PresetEntry& entry, const juce::String& n
             if (safe != nullptr)
                 safe->askToRename (newName);
         });
-    fillList();
+    libraryChanged();
 }
 
 void PresetStrip::askToDelete()
 {
-    const auto* entry = currentEntry();
-    if (entry == nullptr)
+    const auto entry = currentEntry (vemra::Sound::Kind::user);
+    if (! entry.has_value())
         return;
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Delete preset?",
                                         "Delete the preset " + quoted (entry->name) + "? Its file is removed; the sound stays.",
@@ -375,7 +324,7 @@ void PresetStrip::askToDelete()
             safe->tell (outcome.message);
         else
             safe->lastMessage = "Deleted " + quoted (e.name) + ".";
-        safe->fillList();
+        safe->libraryChanged();
     }));
 }
 
@@ -391,7 +340,7 @@ void PresetStrip::importFiles (const juce::StringArray& paths)
         else if (! first.has_value())
             first = outcome.entry;
     }
-    fillList();
+    libraryChanged();
 
     // The first preset brought in becomes the sound, so the program box names it at once.
     if (first.has_value())

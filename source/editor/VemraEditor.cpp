@@ -105,6 +105,13 @@ VemraEditor::VemraEditor (VemraProcessor& p)
     playButton.setTooltip ("Play: voice mode, glide, velocity, pressure and MPE");
     addAndMakeVisible (statusMarks);
     addChildComponent (learnOutline);
+    addChildComponent (browser);
+    browser.onLoad = [this] { showSelectorsAndProgram(); };
+    presetStrip.onLibraryChanged = [this]
+    {
+        if (browser.isOpen())
+            browser.refilter();
+    };
     addMouseListener (&hoverWatch, true);
     processor.onLearnOutcome = [this] (const vemra::MidiLearn::Outcome& outcome)
     {
@@ -142,6 +149,14 @@ namespace
 
 void VemraEditor::mouseEnter (const juce::MouseEvent& e)
 {
+    // Coming in from outside the editor: before a click moves the keys, note where they are.
+    if (! mouseInside)
+    {
+        mouseInside = true;
+        if (! browser.isOpen())
+            browser.mouseCameIn (*this);
+    }
+
     if (tooltipWindow == nullptr && hasTooltip (e.eventComponent))
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
 
@@ -153,9 +168,12 @@ void VemraEditor::mouseEnter (const juce::MouseEvent& e)
 
 void VemraEditor::mouseExit (const juce::MouseEvent&)
 {
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    mouseInside = under == this || isParentOf (under);
+
     // Going from one control to another, the mouse leaves the first when the second is
     // already under it.
-    if (! hasTooltip (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse()))
+    if (! hasTooltip (under))
         tooltipWindow.reset();
 }
 
@@ -240,8 +258,8 @@ void VemraEditor::setUpProgramControls()
     addAndMakeVisible (tuneMidiButton);
 
     programBox.setName ("Program");
-    previousButton.setTooltip ("Previous sound: factory programs, then your presets");
-    nextButton.setTooltip ("Next sound: factory programs, then your presets");
+    previousButton.setTooltip ("Previous sound of the browser's list, as its search and filters have it");
+    nextButton.setTooltip ("Next sound of the browser's list, as its search and filters have it");
     tuneMidiButton.setTooltip ("Tuning files, master tune, pitch bend range and learned controllers");
     panicButton.setTooltip ("Silence every sounding note at once");
     panicButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (colour::accent));
@@ -250,11 +268,23 @@ void VemraEditor::setUpProgramControls()
     nextButton.onClick = [this] { stepProgram (1); };
     panicButton.onClick = [this] { panic(); };
     tuneMidiButton.onClick = [this] { showPage (! showTunePage, false); };
+    programBox.onOpen = [this] { toggleBrowser(); };
+}
+
+void VemraEditor::toggleBrowser()
+{
+    if (browser.isOpen())
+        browser.close();
+    else
+        browser.open();
 }
 
 // One page at most over the bottom row of knobs: the Tune / MIDI page or the Play page.
 void VemraEditor::showPage (bool tune, bool play)
 {
+    // A page asked for is a page to be seen.
+    if (tune || play)
+        browser.close();
     showTunePage = tune;
     showPlayPage = play && ! tune;
     tunePage.refresh();
@@ -270,6 +300,14 @@ void VemraEditor::setUpColours()
     look.setColour (juce::TextButton::textColourOffId, juce::Colour (colour::brightText));
     look.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (colour::background));
     look.setColour (juce::PopupMenu::textColourId, juce::Colour (colour::brightText));
+    look.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff3a4a52));
+    look.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff2b3136));
+    look.setColour (juce::TextEditor::textColourId, juce::Colour (colour::brightText));
+    look.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff495159));
+    look.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (colour::accent));
+    look.setColour (juce::TextEditor::highlightColourId, juce::Colour (colour::accent).withAlpha (0.35f));
+    look.setColour (juce::CaretComponent::caretColourId, juce::Colour (colour::brightText));
+    look.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff495159));
 }
 
 void VemraEditor::panic()
@@ -392,6 +430,8 @@ bool VemraEditor::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey && cancelLearning())
         return true;
+    if (browser.isOpen() && browser.keyPressed (key))
+        return true;
     return presetStrip.handleKey (key);
 }
 
@@ -414,7 +454,9 @@ void VemraEditor::select (int parameter, int value)
 
 void VemraEditor::stepProgram (int step)
 {
-    presetStrip.step (step);
+    // A step that finds nothing says so in passing, in the read-out, not in a box to dismiss.
+    if (const auto message = presetStrip.step (step, browser.filter()); message.isNotEmpty())
+        showLearnMessage (message);
     showSelectorsAndProgram();
 }
 
@@ -484,6 +526,7 @@ void VemraEditor::resized()
     keyboard.setKeyWidth ((float) keyboard.getWidth() / (float) whiteKeys);
 
     statusMarks.setBounds (pixelArea (marksArea).reduced (2));
+    browser.setBounds (scaled (12, 44, 976, 560, s));
     showLearning();
 }
 
@@ -610,6 +653,8 @@ void VemraEditor::paint (juce::Graphics& g)
 void VemraEditor::showSelectorsAndProgram()
 {
     presetStrip.refresh();
+    if (browser.isOpen())
+        browser.follow();
 
     for (auto& selector : selectors)
         selector.button->setToggleState ((int) sliders[(size_t) selector.parameter].getValue() == selector.value,

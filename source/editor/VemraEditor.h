@@ -3,6 +3,7 @@
 #include "PlayPage.h"
 #include "TunePage.h"
 #include "PresetStrip.h"
+#include "SoundBrowser.h"
 #include "StatusMarks.h"
 #include "VemraKeyboard.h"
 #include "VemraLook.h"
@@ -39,7 +40,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Escape cancels learning a controller; Ctrl+Z and Ctrl+Shift+Z undo and redo. Preset files
+    // Escape cancels learning a controller (or closes the browser); Ctrl+Z and Ctrl+Shift+Z undo
+    // and redo. Preset files
     // dropped anywhere on the window are imported.
     bool keyPressed (const juce::KeyPress& key) override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -82,6 +84,8 @@ private:
     void focus (int parameter);
     void select (int parameter, int value);
     void stepProgram (int step);
+    // Opens the sound browser, or closes it when it is open.
+    void toggleBrowser();
     void renderPanel();
     void printPanel (juce::Graphics& g, float scale);
     juce::Rectangle<int> pixelArea (juce::Rectangle<int> designArea) const;
@@ -143,7 +147,11 @@ private:
         void paint (juce::Graphics&) override;
     } learnOutline;
 
+    // Over the panel, under the top strip, while it is open; the filter lives on while it is closed.
+    SoundBrowser browser { processor };
+
     bool showTunePage = false;
+    bool mouseInside = false;       // between the mouse's coming into the editor and leaving it
     int focusedParameter = 0;
     float meterLevel = 0.0f;
     juce::Image renderedPanel;      // everything of paint() that never changes, at the current size

@@ -76,8 +76,9 @@ void VemraLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, c
 
     g.setColour (down ? juce::Colour (0xff505a62) : highlighted ? juce::Colour (0xff3c444b) : juce::Colour (0xff2b3136));
     g.fillRoundedRectangle (body, 4.0f);
-    g.setColour (juce::Colour (0xff495159));
-    g.drawRoundedRectangle (body, 4.0f, 0.7f);
+    // A switch that is on says so with the accent around it.
+    g.setColour (on ? juce::Colour (0xfff05042) : juce::Colour (0xff495159));
+    g.drawRoundedRectangle (body, 4.0f, on ? 1.2f : 0.7f);
 }
 
 juce::Font VemraLook::getTextButtonFont (juce::TextButton&, int buttonHeight)

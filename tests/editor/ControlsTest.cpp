@@ -83,10 +83,7 @@ TEST_F (OpenEditor, ProgramStepsWrapAroundTheBank)
     click (">");
     EXPECT_EQ (processor.getCurrentProgram(), 1);
     dynamic_cast<VemraEditor&> (*editor).timerCallback();
-    EXPECT_EQ (box.getSelectedId(), 2);
-
-    box.setSelectedId (last + 1, juce::sendNotificationSync);
-    EXPECT_EQ (processor.getCurrentProgram(), last);
+    EXPECT_EQ (box.getText(), processor.getProgramName (1));
 }
 
 TEST (EditorOpening, ChangesNoParameter)

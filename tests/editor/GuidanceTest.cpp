@@ -23,14 +23,6 @@ namespace
         return nullptr;
     }
 
-    juce::StringArray listedItems (juce::ComboBox& box)
-    {
-        juce::StringArray items;
-        for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
-            if (! it.getItem().isSeparator)
-                items.add ((it.getItem().isSectionHeader ? "# " : "") + it.getItem().text);
-        return items;
-    }
 }
 
 // The read-out shows what a host shows: for every exposed row, the parameter's own text.
@@ -150,10 +142,10 @@ TEST_F (OpenEditor, LearningOutlinesItsControlAndOldMessagesFade)
     EXPECT_TRUE (vemraEditor.readoutMessage().isEmpty());
 }
 
-// Presets of one name in two categories, and one named like a factory program, read apart in
-// the program box, where the factory programs have a heading of their own; a rename to a name
-// the box shows elsewhere is refused.
-TEST_F (OpenEditor, ProgramBoxTellsPresetsOfOneNameApartAndRenameRefusesTheirNames)
+// Presets of one name in two categories, and one named like a factory program, may live side by
+// side (the browser shows each with its category), but a rename to a name a factory program or
+// a preset of another category has is refused.
+TEST_F (OpenEditor, RenameRefusesTheNamesOfProgramsAndOfPresetsInOtherCategories)
 {
     TemporaryFolder temporary;
     auto& session = processor.presetSession;
@@ -161,17 +153,6 @@ TEST_F (OpenEditor, ProgramBoxTellsPresetsOfOneNameApartAndRenameRefusesTheirNam
     for (const auto& [name, category] : { std::pair { "Pad", "Strings" }, std::pair { "Pad", "Warm" },
                                           std::pair { "Default Preset", "" }, std::pair { "Solo", "Warm" } })
         ASSERT_TRUE (session.saveAs (name, category, false).ok()) << name;
-    processor.setCurrentProgram (0);
-    click (">");
-
-    auto& box = childOfType<juce::ComboBox>();
-    const auto items = listedItems (box);
-    EXPECT_EQ (items[0], "# Factory");
-    EXPECT_EQ (items[1], processor.getProgramName (0));
-    EXPECT_TRUE (items.contains ("Default Preset (User)"));
-    EXPECT_TRUE (items.contains ("Pad (Strings)"));
-    EXPECT_TRUE (items.contains ("Pad (Warm)"));
-    EXPECT_TRUE (items.contains ("Solo"));
 
     auto& strip = childOfType<PresetStrip>();
     const auto entries = session.library().scan();

@@ -18,8 +18,8 @@ namespace
     }
 }
 
-// The program box lists the user's presets after the factory programs, "<" and ">" step through
-// all of them, an edit marks the name and Undo takes it back.
+// "<" and ">" step from the factory programs to the user's presets and round, the program box
+// names the sound, an edit marks the name and Undo takes it back.
 TEST_F (OpenEditor, StripBrowsesUserPresetsMarksChangesAndUndoes)
 {
     TemporaryFolder temporary;
@@ -32,11 +32,10 @@ TEST_F (OpenEditor, StripBrowsesUserPresetsMarksChangesAndUndoes)
     click (">");
     EXPECT_EQ (processor.presetSession.origin().name, "Mine");
     EXPECT_EQ (box.getText(), "Mine");
-    EXPECT_EQ (box.getNumItems(), 13);
 
     click (">");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (box.getSelectedId(), 1);
+    EXPECT_EQ (box.getText(), "Default Preset");
 
     auto* cutoff = processor.parameterTree.getParameter ("cutoff");
     cutoff->beginChangeGesture();

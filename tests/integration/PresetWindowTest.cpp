@@ -2,6 +2,7 @@
 #include "HostWindow.h"
 #include "MessageLoop.h"
 #include "TemporaryFolder.h"
+#include "XInput.h"
 
 #include <cstdlib>
 
@@ -11,7 +12,7 @@
 // presets folder is a temporary one (XDG_DATA_HOME), set before the plug-in is loaded.
 namespace
 {
-    constexpr double waitLimitSeconds = 30.0;
+    using namespace xInput;
 
     // Pumps the host's message loop until `done` holds or the limit has passed.
     template <typename Condition>
@@ -20,53 +21,7 @@ namespace
         return hostTest::waitFor (done, waitLimitSeconds);
     }
 
-    // Runs xdotool while the message loop keeps running, so that the editor sees the events.
-    void xdotool (const juce::StringArray& arguments)
-    {
-        juce::StringArray command { "xdotool" };
-        command.addArray (arguments);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (command)) << "xdotool is missing";
-        waitFor ([&] { return ! process.isRunning(); });
-        hostTest::runMessageLoop (300);
-    }
-
-    void clickAt (int x, int y)
-    {
-        xdotool ({ "mousemove", juce::String (x), juce::String (y) });
-        xdotool ({ "click", "1" });
-    }
-
-    void keys (const juce::StringArray& names)
-    {
-        for (const auto& name : names)
-            xdotool ({ "key", name });
-    }
-
     using hostTest::HostWindow;
-
-    // The place of the first window the X server knows by this title, in screen pixels; empty
-    // while there is none. The dialogs are top-level windows of their own, so a host (and this
-    // test) sees them only through the X server.
-    juce::Rectangle<int> windowTitled (const juce::String& title)
-    {
-        juce::ChildProcess process;
-        if (! process.start (juce::StringArray { "xdotool", "search", "--name", "^" + title + "$", "getwindowgeometry", "--shell" }))
-            return {};
-        const auto output = process.readAllProcessOutput();
-        juce::StringPairArray values;
-        for (const auto& line : juce::StringArray::fromLines (output))
-            if (line.containsChar ('=') && ! values.containsKey (line.upToFirstOccurrenceOf ("=", false, false)))
-                values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-        return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
-    }
-
-    juce::Rectangle<int> waitForWindow (const juce::String& title)
-    {
-        juce::Rectangle<int> found;
-        waitFor ([&] { found = windowTitled (title); return ! found.isEmpty(); });
-        return found;
-    }
 
     // An editor at 1000 x 700 in a host window at the screen's top left, with its presets in
     // a temporary folder of its own.

@@ -10,6 +10,11 @@
 //
 //     vemra_screenshot --tour <width> <control name> <picture>
 //
+// With --browser it renders the editor at the given width with the sound browser open, the
+// current sound the list's entry `sound` (a number in the list, default 0) and `search` typed:
+//
+//     vemra_screenshot --browser <width> <picture> [<sound> [<search>]]
+//
 // With --window it instead opens the editor in a real desktop window (an X display is needed,
 // e.g. under xvfb-run), leaves it idle and prints the CPU time this process spent while the
 // window was open, as a percentage of one core. The first seconds (loading the artwork, the first
@@ -126,6 +131,29 @@ namespace
         return ok ? 0 : 1;
     }
 
+    int browserPicture (int width, const juce::File& file, int sound, const juce::String& typed)
+    {
+        VemraProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        editor->setSize (width, juce::roundToInt (width * 0.7));
+        auto& session = processor.presetSession;
+        session.sounds().rescan();
+        if (sound > 0 && sound < (int) session.sounds().all().size())
+            session.loadSound (session.sounds().all()[(std::size_t) sound]);
+
+        for (auto* c : editor->getChildren())
+            if (auto* box = dynamic_cast<PresetBox*> (c))
+                box->showPopup();
+        if (auto* search = dynamic_cast<juce::TextEditor*> (findNamed (*editor, "Search")))
+            for (auto character : typed)
+                search->keyPressed (juce::KeyPress ((int) character, {}, character));
+        dynamic_cast<VemraEditor&> (*editor).timerCallback();
+
+        const bool ok = snapshot (*editor, width, juce::roundToInt (width * 0.7), file);
+        editor.reset();
+        return ok ? 0 : 1;
+    }
+
     // The baseline window's content: one colour, painted when the window asks.
     struct PlainComponent : juce::Component
     {
@@ -186,6 +214,15 @@ int main (int argc, char** argv)
                                numbers >= 2 ? juce::String (argv[3]).getDoubleValue() : 2.0,
                                numbers >= 3 ? juce::jlimit (850, 1500, juce::String (argv[4]).getIntValue()) : 1000,
                                empty);
+    }
+
+    if (argc >= 4 && juce::String (argv[1]) == "--browser")
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        return browserPicture (juce::jlimit (850, 1500, juce::String (argv[2]).getIntValue()),
+                               juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]),
+                               argc >= 5 ? juce::String (argv[4]).getIntValue() : 0,
+                               argc >= 6 ? juce::String::fromUTF8 (argv[5]) : juce::String());
     }
 
     // One picture at any width of the editor's range, e.g. to look at the smallest size.
