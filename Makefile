@@ -13,14 +13,14 @@ APT_GET := $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Tim
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-PACKAGES := build-essential cmake ccache pkg-config juce-modules-source \
+PACKAGES := build-essential cmake ccache pkg-config juce-modules-source dpf-source \
             libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-inter fonts-league-spartan xvfb xauth sox libx11-dev \
             clang libclang-rt-14-dev llvm \
             libjack-jackd2-dev serdi lilv-utils lv2-dev x11-apps x11-utils imagemagick xdotool
 
-# What an installation needs: the three formats and the render tool, no tests.
-PRODUCT_TARGETS := VemraDuru_VST3 VemraDuru_LV2 VemraDuru_Standalone vemra-render
+# What an installation needs: the four formats and the render tool, no tests.
+PRODUCT_TARGETS := VemraDuru_VST3 VemraDuru_LV2 VemraDuru_CLAP VemraDuru_Standalone vemra-render
 
 .PHONY: deps configure build install demo test bench clean
 

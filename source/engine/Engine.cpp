@@ -164,10 +164,10 @@ int Engine::gatherVoices()
         allSustained &= voice.env.stage == Envelope::Sustain && voice.fadeLeft == 0;
 
         laneNotes.glide[j] = voice.glideOffset;
-        laneNotes.levelScale[j] = voice.levelScale;
+        laneNotes.levelScale[j] = voice.levelScale * voice.noteGain;
         lanesGlide |= voice.glideStep != 0.0;
-        lanesScaled |= voice.levelScale != 1.0f;
-        if (lanesExpressive || voice.unisonOffset != 0.0)
+        lanesScaled |= laneNotes.levelScale[j] != 1.0f;
+        if (lanesExpressive || voice.unisonOffset != 0.0 || voice.noteTuning != 0.0f)
             expressionOfLane (voices[(std::size_t) i], j);
     }
 

@@ -74,6 +74,13 @@ public:
     void channelPressure (int channel, float pressure);         // 0 to 1
     void keyPressure (int note, int channel, float pressure);   // 0 to 1, for that key only
 
+    // A host's expression of the notes of one key on one channel (-1 for any key or channel),
+    // from now on, for as long as they sound; a new note starts without any. Tuning in
+    // semitones (-120 to 120), pressure 0 to 1 (as the key's pressure), brightness 0 to 1
+    // (0.5 is none; it adds to the channel's slide), volume an amplitude factor (0 to 4).
+    enum class NoteExpression { tuning, pressure, brightness, volume };
+    void noteExpression (NoteExpression kind, int note, int channel, float value);
+
     // MPE's zones: the lower zone's master is channel 0 and its members 1 to lowerMembers, the
     // upper zone's master channel 15 and its members 14 down to 15 - upperMembers. 0 members
     // is no zone. A configuration message sets them and turns MPE on.

@@ -16,6 +16,8 @@ namespace
     constexpr int upperMaster = numChannels - 1;
     constexpr int maxMembers = numChannels - 1;
     constexpr float maxMemberBendRange = 96.0f;
+    constexpr float maxNoteTuning = 120.0f;   // semitones either way, as hosts send them
+    constexpr float maxNoteGain = 4.0f;       // +12 dB
 
     bool isChannel (int channel) { return channel >= 0 && channel < numChannels; }
     // The most members the other zone keeps beside a zone of `members`: the channels left once
@@ -42,6 +44,24 @@ void Engine::keyPressure (int note, int channel, float value)
     for (auto& voice : voices)
         if (voice.note == note && voice.channel == channel && voice.gate)
             voice.keyPressure = unit (value);
+}
+
+void Engine::noteExpression (NoteExpression kind, int note, int channel, float value)
+{
+    if (! std::isfinite (value))
+        return;
+    for (auto& voice : voices)
+    {
+        if (! voice.isActive() || (note >= 0 && voice.note != note) || (channel >= 0 && voice.channel != channel))
+            continue;
+        switch (kind)
+        {
+            case NoteExpression::tuning:     voice.noteTuning = std::clamp (value, -maxNoteTuning, maxNoteTuning); break;
+            case NoteExpression::pressure:   if (voice.gate) voice.keyPressure = unit (value); break;
+            case NoteExpression::brightness: voice.noteSlide = std::clamp (2.0f * value - 1.0f, -1.0f, 1.0f); break;
+            case NoteExpression::volume:     voice.noteGain = std::clamp (value, 0.0f, maxNoteGain); break;
+        }
+    }
 }
 
 int Engine::zoneMaster (int channel) const
@@ -105,7 +125,7 @@ void Engine::expressionOfLane (Voice& voice, std::size_t j)
     if (voice.gate)
     {
         voice.pressure = std::max (voice.keyPressure, pressure[ch]);
-        voice.slide = slide[ch];
+        voice.slide = std::clamp (slide[ch] + voice.noteSlide, -1.0f, 1.0f);
         voice.noteBend = master >= 0 ? bend[ch] : 0.0f;
     }
     if (master >= 0)
@@ -114,7 +134,7 @@ void Engine::expressionOfLane (Voice& voice, std::size_t j)
         laneNotes.modWheel[j] = modWheel[(std::size_t) master];
     }
 
-    const double pitch = voice.unisonOffset + (double) voice.noteBend * memberBendRange;
+    const double pitch = voice.unisonOffset + (double) voice.noteBend * memberBendRange + (double) voice.noteTuning;
     if (pitch != 0.0)
         laneNotes.keyOffset[j] += pitch;
     const float vibrato = voice.pressure * params[param::pressureVibrato];

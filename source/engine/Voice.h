@@ -38,6 +38,11 @@ struct Voice
     float pressure = 0.0f;
     float slide = 0.0f;              // -1 to 1, 0 at controller value 64
     float noteBend = 0.0f;           // an MPE member channel's bend position, -1 to 1
+    // A host's expressions of this one note (CLAP's note expressions; pressure goes to
+    // keyPressure): the note's own tuning, slide and level on top of its channel's.
+    float noteTuning = 0.0f;         // semitones
+    float noteSlide = 0.0f;          // added to the channel's slide, -1 to 1
+    float noteGain = 1.0f;           // amplitude factor, 0 to 4
 
     // The pitch it sounds in semitones, without bend and vibrato (69 is 440 Hz).
     double glidingPitch() const { return note + keyOffset + glideOffset; }

@@ -147,6 +147,8 @@ void Engine::soundOneVoiceKey (const NoteStack::Key& key, bool othersHeld)
             voice.channel = key.channel;
             voice.gate = true;
             voice.keyPressure = 0.0f;
+            voice.noteTuning = voice.noteSlide = 0.0f;
+            voice.noteGain = 1.0f;
             if (! legato)
             {
                 voice.velocity = key.velocity;
