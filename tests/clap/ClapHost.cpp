@@ -441,6 +441,8 @@ namespace clapHost
             deactivate();
         plugin->destroy (plugin);
         host->destroyed = true;
+        if (! host->timers.empty())
+            host->problem ("timers left registered after destroy");
         plugin = nullptr;
     }
 

@@ -81,17 +81,16 @@ namespace
         }
     }
 
-    // An instance that still plays: a note sounds within a few blocks.
+    // An instance that still plays: activated afresh (the sequence may have left it active with
+    // a one-frame limit), a note sounds within a few blocks.
     void expectPlays (Instance& instance)
     {
-        if (! instance.host->active)
-        {
-            ASSERT_TRUE (instance.activate());
-        }
-        if (! instance.host->processing)
-        {
-            ASSERT_TRUE (instance.startProcessing());
-        }
+        if (instance.host->processing)
+            instance.stopProcessing();
+        if (instance.host->active)
+            instance.deactivate();
+        ASSERT_TRUE (instance.activate());
+        ASSERT_TRUE (instance.startProcessing());
         InputEvents note { noteEvent (CLAP_EVENT_NOTE_ON, 0, 57) };
         double heard = 0.0;
         for (int b = 0; b < 8; ++b)
