@@ -146,7 +146,8 @@ namespace clapHost
             auto n = (std::size_t) std::min<std::uint64_t> ({ size, self.maxPerCall, self.bytes.size() - self.position });
             if (self.failAfter >= 0)
                 n = std::min (n, (std::size_t) self.failAfter - self.position);
-            std::memcpy (data, self.bytes.data() + self.position, n);
+            if (n > 0)
+                std::memcpy (data, self.bytes.data() + self.position, n);
             self.position += n;
             return (std::int64_t) n;
         };
