@@ -11,6 +11,13 @@ namespace
 
     bool inRange (int value, int size) { return value >= 0 && value < size; }
 
+    // The event as its type's struct, or null for one shorter than that.
+    template <typename Event>
+    const Event* eventAs (const clap_event_header_t* header)
+    {
+        return header->size >= sizeof (Event) ? reinterpret_cast<const Event*> (header) : nullptr;
+    }
+
     // The length of a channel message from its status byte; 0 for anything else (system
     // messages, running status, data bytes): only channel messages reach the engine.
     int channelMessageLength (uint8_t status)
@@ -153,22 +160,31 @@ void EventTranslator::process (const clap_input_events_t* in, uint32_t frames, E
         switch (header->type)
         {
             case CLAP_EVENT_NOTE_ON:
-                noteOn (*reinterpret_cast<const clap_event_note_t*> (header), time);
+                if (const auto* e = eventAs<clap_event_note_t> (header))
+                    noteOn (*e, time);
                 break;
             case CLAP_EVENT_NOTE_OFF:
             case CLAP_EVENT_NOTE_CHOKE:
-                noteEnd (*reinterpret_cast<const clap_event_note_t*> (header), time);
+                if (const auto* e = eventAs<clap_event_note_t> (header))
+                    noteEnd (*e, time);
                 break;
             case CLAP_EVENT_MIDI:
-                midiMessage (*reinterpret_cast<const clap_event_midi_t*> (header), time);
+                if (const auto* e = eventAs<clap_event_midi_t> (header))
+                    midiMessage (*e, time);
                 break;
             case CLAP_EVENT_PARAM_VALUE:
-                flushStretch (time, to);
-                to.parameterValue (*reinterpret_cast<const clap_event_param_value_t*> (header));
+                if (const auto* e = eventAs<clap_event_param_value_t> (header))
+                {
+                    flushStretch (time, to);
+                    to.parameterValue (*e);
+                }
                 break;
             case CLAP_EVENT_NOTE_EXPRESSION:
-                flushStretch (time, to);
-                expression (*reinterpret_cast<const clap_event_note_expression_t*> (header));
+                if (const auto* e = eventAs<clap_event_note_expression_t> (header))
+                {
+                    flushStretch (time, to);
+                    expression (*e);
+                }
                 break;
             default:
                 // Modulation (no parameter is modulatable), transport, system exclusive and

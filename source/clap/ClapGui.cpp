@@ -90,9 +90,15 @@ bool Gui::resizeHints (clap_gui_resize_hints_t& hints) const
     hints.can_resize_vertically = true;
     const double aspect = c->getFixedAspectRatio();
     hints.preserve_aspect_ratio = aspect > 0.0;
-    // The editor's aspect (1000 by 700) as whole numbers.
-    hints.aspect_ratio_width = aspect > 0.0 ? (uint32_t) std::lround (aspect * 1000.0) : 0;
-    hints.aspect_ratio_height = aspect > 0.0 ? 1000 : 0;
+    hints.aspect_ratio_width = hints.aspect_ratio_height = 0;
+    // The editor's aspect as the smallest whole numbers that give it (1000 by 700 is 10 by 7).
+    for (uint32_t height = 1; aspect > 0.0 && height <= 1000; ++height)
+        if (const double width = std::round (aspect * height); std::abs (width / height - aspect) < 1.0e-9)
+        {
+            hints.aspect_ratio_width = (uint32_t) width;
+            hints.aspect_ratio_height = height;
+            break;
+        }
     return true;
 }
 
@@ -121,7 +127,9 @@ bool Gui::setSize (uint32_t width, uint32_t height)
     const juce::ScopedValueSetter<bool> resizing (hostResizing, true);
     editor->setSize ((int) std::lround (w / scale), (int) std::lround (h / scale));
     holder->setSize ((int) w, (int) h);
-    return w == width && h == height;
+    // A size off the editor's aspect or limits is taken as the nearest it allows (hosts ask
+    // adjust_size first; the next get_size says what it became).
+    return true;
 }
 
 bool Gui::show()

@@ -115,7 +115,10 @@ bool Params::valueToText (clap_id id, double value, char* display, uint32_t size
     const auto* r = find (id);
     if (r == nullptr || display == nullptr || size == 0)
         return false;
-    copyText (valueText (r->row, (float) value), display, size);
+    // The text of the value the parameter takes for it (through its normalised form, as the
+    // VST3 shows it), which is also what the editor shows once the value is set.
+    const float normalised = r->parameter->convertTo0to1 (cleanValue ((std::size_t) r->row, (float) value));
+    copyText (r->parameter->getText (normalised, 0).toStdString(), display, size);
     return true;
 }
 
@@ -150,8 +153,9 @@ void Params::applyHostValue (const clap_event_param_value_t& event)
         echoing = -1;
         return;
     }
-    undelivered.fetch_or (std::uint64_t { 1 } << (r - rows.data()));
-    wakeMain();
+    const auto bit = std::uint64_t { 1 } << (r - rows.data());
+    if ((undelivered.fetch_or (bit) & bit) == 0)
+        wakeMain();
 }
 
 void Params::deliverHostValues()
@@ -168,8 +172,10 @@ void Params::deliverHostValues()
 
 void Params::queue (const Change& change)
 {
+    bool first = false;
     {
         const std::lock_guard<std::mutex> lock (producers);
+        first = fifo.getNumReady() == 0;
         const auto scope = fifo.write (1);
         if (scope.blockSize1 + scope.blockSize2 == 0)
         {
@@ -179,7 +185,9 @@ void Params::queue (const Change& change)
         }
         changes[(std::size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = change;
     }
-    requestFlush();
+    // One request covers everything queued until the host takes it.
+    if (first)
+        requestFlush();
 }
 
 void Params::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)

@@ -28,7 +28,7 @@ clap_id parameterId (const char* stringId);
 // The host-visible parameters (the rows the VST3 shows) between the processor and a CLAP host.
 // Values cross in the parameters' own units ("plain" values: hertz, milliseconds, the step of
 // a choice row), the ranges and defaults are the rows'; the text is the one every format shows
-// (vemra::valueText / parseValueText).
+// (the parameter's own, from vemra::valueText and parseValueText).
 //
 // Both ways without locks or allocation on the audio thread:
 // - the host's values (process or flush) set the parameter and the processor's raw value at

@@ -117,12 +117,12 @@ private:
     bool init()
     {
         threads.check = hostExtension<clap_host_thread_check_t> (CLAP_EXT_THREAD_CHECK);
-        VEMRA_CLAP_MAIN_THREAD (threads);
         hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);
-        hostLatency = hostExtension<clap_host_latency_t> (CLAP_EXT_LATENCY);
 
+        // The host's main thread is JUCE's message thread, for this instance and every other.
         juceLibrary = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        VEMRA_CLAP_MAIN_THREAD (threads);
         loop = std::make_unique<MessageLoop> (host);
 
         processor.reset (static_cast<VemraProcessor*> (createPluginFilter()));
@@ -181,6 +181,8 @@ private:
     clap_process_status process (const clap_process_t& block)
     {
         VEMRA_CLAP_AUDIO_THREAD (threads);
+        if (! active)
+            return CLAP_PROCESS_ERROR;
         const auto frames = std::min<uint32_t> (block.frames_count, (uint32_t) silentOutput.getNumSamples());
         clap_audio_buffer_t* out = block.audio_outputs_count > 0 ? block.audio_outputs : nullptr;
         if (out != nullptr && out->data32 != nullptr && out->channel_count >= 1)
@@ -266,7 +268,8 @@ private:
         const uint32_t count = in != nullptr ? in->size (in) : 0;
         for (uint32_t i = 0; i < count; ++i)
             if (const auto* header = in->get (in, i); header != nullptr && header->space_id == CLAP_CORE_EVENT_SPACE_ID
-                                                       && header->type == CLAP_EVENT_PARAM_VALUE)
+                                                       && header->type == CLAP_EVENT_PARAM_VALUE
+                                                       && header->size >= sizeof (clap_event_param_value_t))
                 params->applyHostValue (*reinterpret_cast<const clap_event_param_value_t*> (header));
         params->writeOutput (out);
     }
@@ -333,7 +336,6 @@ private:
     clap_plugin_t clap {};
     const clap_host_t* host;
     const clap_host_params_t* hostParams = nullptr;
-    const clap_host_latency_t* hostLatency = nullptr;
     ThreadCheck threads;
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceLibrary;   // JUCE itself, counted across instances
@@ -346,7 +348,7 @@ private:
     juce::AudioBuffer<float> silentOutput;
     float* outputChannels[stereo] {};
     int outputCount = stereo;
-    bool active = false;
+    std::atomic<bool> active { false };   // set on the main thread while nothing processes
     std::atomic<bool> processing { false };
 };
 

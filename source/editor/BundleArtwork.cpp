@@ -17,6 +17,15 @@ juce::File artworkFolderFor (const juce::File& module)
     if (folder.hasFileExtension (".lv2"))
         return folder.getChildFile ("Resources");
 
+    // A CLAP plug-in is one file. In the build its pictures lie beside it; installed, in the
+    // data folder of its prefix (<prefix>/lib/clap and <prefix>/share) or, in ~/.clap, in the
+    // user's (~/.local/share).
+    if (module.hasFileExtension (".clap") && ! folder.getChildFile ("RodiZuzuvez").isDirectory())
+        for (const auto& data : { folder.getParentDirectory().getSiblingFile ("share/vemra-duru"),
+                                  folder.getParentDirectory().getChildFile (".local/share/vemra-duru") })
+            if (data.isDirectory())
+                return data;
+
     // An installed program keeps its data in the share folder beside its bin folder.
     const auto shared = folder.getSiblingFile ("share").getChildFile ("vemra-duru");
     if (folder.getFileName() == "bin" && shared.isDirectory())

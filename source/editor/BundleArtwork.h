@@ -11,6 +11,9 @@
 //  - an LV2 bundle (<name>.lv2, or its binary <name>.lv2/<name>.so): <name>.lv2/Resources;
 //  - an installed program (<prefix>/bin/<program> with <prefix>/share/vemra-duru present):
 //    <prefix>/share/vemra-duru;
+//  - a CLAP plug-in (<name>.clap) with no artwork folder beside it: <prefix>/share/vemra-duru
+//    for <prefix>/lib/clap/<name>.clap, ~/.local/share/vemra-duru for ~/.clap/<name>.clap,
+//    where present;
 //  - any other file (the standalone program in the build, a test program): its own folder.
 juce::File artworkFolderFor (const juce::File& module);
 

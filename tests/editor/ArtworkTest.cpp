@@ -137,6 +137,13 @@ TEST (ArtworkLookup, FindsTheFolderOfEveryFormatsLayout)
     folder ("prefix/share/vemra-duru");
     file ("bare/bin/vemra-duru");                       // installed without its data folder
     file ("other/Contents/x86_64-linux/plugin.so");     // looks like a bundle, is none
+    file ("build/CLAP/Vemra Duru.clap");
+    folder ("build/CLAP/RodiZuzuvez");
+    file ("usr/lib/clap/Vemra Duru.clap");
+    folder ("usr/share/vemra-duru");
+    file ("home/.clap/Vemra Duru.clap");
+    folder ("home/.local/share/vemra-duru");
+    file ("elsewhere/clap/Vemra Duru.clap");
 
     struct Case { const char* module; const char* expected; };
     const Case cases[] {
@@ -148,6 +155,10 @@ TEST (ArtworkLookup, FindsTheFolderOfEveryFormatsLayout)
         { "prefix/bin/vemra-duru",                                   "prefix/share/vemra-duru" },
         { "bare/bin/vemra-duru",                                     "bare/bin" },
         { "other/Contents/x86_64-linux/plugin.so",                   "other/Contents/x86_64-linux" },
+        { "build/CLAP/Vemra Duru.clap",                              "build/CLAP" },
+        { "usr/lib/clap/Vemra Duru.clap",                            "usr/share/vemra-duru" },
+        { "home/.clap/Vemra Duru.clap",                              "home/.local/share/vemra-duru" },
+        { "elsewhere/clap/Vemra Duru.clap",                          "elsewhere/clap" },
     };
     for (const auto& c : cases)
     {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -445,6 +446,77 @@ TEST (Pressure, AfterTheReleaseChangesNothing)
     pressed->controller (0, 74, 0);
     const Render a = render (*plain, 2000), b = render (*pressed, 2000);
     EXPECT_EQ (a.left, b.left);
+}
+
+// A host's expression of one note (CLAP's note expressions) reaches that note's voice only:
+// pressure and brightness move its cutoff as key pressure and slide do, tuning its pitch,
+// volume its level. A wildcard (-1) key or channel reaches every note that matches the rest,
+// and an expression for a key that does not sound changes nothing.
+TEST (NoteExpression, MovesItsOwnNoteOnly)
+{
+    using Kind = vemra::Engine::NoteExpression;
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        int key, channel;
+        float value;
+        int soundsAtA;               // the key whose 8th harmonic key 45 on channel 0 then has
+        double octavesA, octavesB;   // the cutoff's move for it, and for key 51 on channel 1
+        double gainB;                // key 51's level
+    };
+    const Case cases[] {
+        { "pressure on key 51", Kind::pressure, 51, 1, 1.0f, 45, 0.0, 1.0, 1.0 },
+        { "pressure on key 45, any channel", Kind::pressure, 45, -1, 0.5f, 45, 0.5, 0.0, 1.0 },
+        { "pressure on a key not sounding", Kind::pressure, 50, 1, 1.0f, 45, 0.0, 0.0, 1.0 },
+        { "pressure on key 51 on another channel", Kind::pressure, 51, 0, 1.0f, 45, 0.0, 0.0, 1.0 },
+        { "full brightness on key 45", Kind::brightness, 45, 0, 1.0f, 45, -0.5, 0.0, 1.0 },
+        { "brightness at rest on every note", Kind::brightness, -1, -1, 0.5f, 45, 0.0, 0.0, 1.0 },
+        { "tuning key 45 an octave up", Kind::tuning, 45, 0, 12.0f, 57, 0.0, 0.0, 1.0 },
+        { "half the volume of key 51", Kind::volume, 51, 1, 0.5f, 45, 0.0, 0.0, 0.5 },
+    };
+    for (const Case& c : cases)
+    {
+        Params p = sawUnderCutoff();
+        p[param::pressureCutoff] = 1.0f;
+        p[param::slideCutoff] = -0.5f;
+        auto engine = preparedEngine (p);
+        engine->noteOn (45, 1.0f, 0);
+        engine->noteOn (51, 1.0f, 1);
+        engine->noteExpression (c.kind, c.key, c.channel, c.value);
+        const Render r = render (*engine, ticksOf (0.6));
+        EXPECT_NEAR (testSupport::toDb (harmonicLevel (r, c.soundsAtA) / referenceLevel (c.soundsAtA, 400.0f * (float) std::exp2 (c.octavesA))), 0.0, 0.1) << c.name;
+        EXPECT_NEAR (testSupport::toDb (harmonicLevel (r, 51) / (c.gainB * referenceLevel (51, 400.0f * (float) std::exp2 (c.octavesB)))), 0.0, 0.1) << c.name;
+    }
+}
+
+// A new note starts without the expressions the last one had, in a voice of its own (Poly)
+// and in the voice the last note played (Mono), which takes the new key without starting over.
+TEST (NoteExpression, EndsWithItsNote)
+{
+    for (const int mode : { vemra::voiceMode::poly, vemra::voiceMode::mono })
+    {
+        Params p = sawUnderCutoff();
+        p[param::voiceMode] = (float) mode;
+        p[param::release] = 2000.0f;
+        auto engine = preparedEngine (p);
+        engine->noteOn (45, 1.0f, 0);
+        engine->noteExpression (vemra::Engine::NoteExpression::tuning, 45, 0, 3.0f);
+        engine->noteExpression (vemra::Engine::NoteExpression::brightness, 45, 0, 1.0f);
+        engine->noteExpression (vemra::Engine::NoteExpression::volume, 45, 0, 2.0f);
+        render (*engine, 1000);
+        engine->noteOff (45, 0);
+        engine->noteOn (47, 1.0f, 0);
+        render (*engine, 100);
+        for (const auto& voice : engine->voices)
+            if (voice.isActive() && voice.note == 47)
+            {
+                EXPECT_EQ (voice.noteTuning, 0.0f) << "mode " << mode;
+                EXPECT_EQ (voice.noteSlide, 0.0f) << "mode " << mode;
+                EXPECT_EQ (voice.noteGain, 1.0f) << "mode " << mode;
+            }
+        EXPECT_TRUE (std::any_of (engine->voices.begin(), engine->voices.end(), [] (const auto& v) { return v.isActive() && v.note == 47; }));
+    }
 }
 
 // -------------------------------------------------------------------------------------------
