@@ -1,19 +1,21 @@
 // The instrument's built VST3 bundle, hosted through the render tool's VST3 host, processing
 // blocks of 256 and of 64 samples at 48 kHz under the engine benchmark's loads, once for each
-// instruction set this processor runs (an instance loaded with VEMRA_SIMD naming it); beside
-// it, under the same loads and in the same run, an empty instrument of the same shape, so that
-// what the host and the VST3 wrapper cost on their own stands next to what the instrument
-// costs, and a peer: an open-source polysynth hosted as LV2, the yardstick our performance goal
-// is stated against. Rows are named <load>/<block>/<instance>. Each iteration processes just
-// over a second of audio; xRealtime is seconds of audio per second of CPU.
+// instruction set this processor runs (an instance loaded with VEMRA_SIMD naming it); its CLAP
+// plug-in the same way through the render tool's CLAP host (rows clap-<set>), so that what an
+// instance costs in either format stands side by side; beside them, under the same loads and in
+// the same run, an empty instrument of the same shape, so that what the host and the VST3
+// wrapper cost on their own stands next to what the instrument costs, and a peer: an
+// open-source polysynth hosted as LV2, the yardstick our performance goal is stated against.
+// Rows are named <load>/<block>/<instance>. Each iteration processes just over a second of
+// audio; xRealtime is seconds of audio per second of CPU.
 //
-//     vemra_host_bench [--vemra=<bundle>] [--empty=<bundle>] [--peer=<LV2 bundle or URI>]
-//                      [Google Benchmark options]
+//     vemra_host_bench [--vemra=<bundle>] [--clap=<plug-in>] [--empty=<bundle>]
+//                      [--peer=<LV2 bundle or URI>] [Google Benchmark options]
 //
-// Without the first two options the bundles of this build are loaded. The peer is by default
-// the installed synthv1 LV2 (Debian package synthv1-lv2, which `make bench` installs); where it
-// is missing the peer's rows are left out with a note on stderr. `--peer=` with nothing after
-// it leaves them out too.
+// Without the first three options the bundles of this build are loaded; `--clap=` with nothing
+// after it leaves the CLAP's rows out. The peer is by default the installed synthv1 LV2 (Debian
+// package synthv1-lv2, which `make bench` installs); where it is missing the peer's rows are
+// left out with a note on stderr. `--peer=` with nothing after it leaves them out too.
 
 #include "PluginHost.h"
 #include "Renderer.h"
@@ -287,6 +289,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     const juce::File bundles[] { takeOption (argc, argv, "vemra", VEMRA_BUNDLE), takeOption (argc, argv, "empty", EMPTY_BUNDLE) };
+    const auto clap = takeOption (argc, argv, "clap", VEMRA_CLAP);
     // A peer named on the command line must load; the default one is optional.
     const bool peerNamed = std::any_of (argv + 1, argv + argc, [] (const char* a) { return juce::String (a).startsWith ("--peer="); });
     const auto peer = takeOption (argc, argv, "peer", defaultPeer);
@@ -294,20 +297,32 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 2;
 
-    // The instrument once for each instruction set this processor runs: its engine takes the
-    // one VEMRA_SIMD names when the instance is created. Then the empty instrument (no path).
+    // The instrument once for each instruction set this processor runs, as a VST3 and as a CLAP:
+    // its engine takes the one VEMRA_SIMD names when the instance is created. Then the empty
+    // instrument (no path).
     std::vector<Hosted> hosted;
     const char* const chosenBefore = std::getenv ("VEMRA_SIMD");
     const std::string restore = chosenBefore != nullptr ? chosenBefore : "";
-    std::vector<const char*> paths;
+    struct Instance
+    {
+        const char* path;
+        juce::File bundle;
+        const char* format;
+    };
+    std::vector<Instance> instances;
     for (const auto& target : vemra::simd::targets)
         if (vemra::pathSupported (target.path))
-            paths.push_back (target.name);
-    paths.push_back (nullptr);
-    for (const char* path : paths)
+        {
+            instances.push_back ({ target.name, bundles[0], "vemra-" });
+            if (clap.isNotEmpty())
+                instances.push_back ({ target.name, juce::File::getCurrentWorkingDirectory().getChildFile (clap), "clap-" });
+        }
+    instances.push_back ({ nullptr, bundles[1], "" });
+    if (clap.isEmpty())
+        std::cerr << "clap: none asked for, its rows are left out" << std::endl;
+    for (const auto& [path, bundle, format] : instances)
     {
-        const std::string label = path != nullptr ? std::string ("vemra-") + path : "empty";
-        const juce::File& bundle = path != nullptr ? bundles[0] : bundles[1];
+        const std::string label = path != nullptr ? std::string (format) + path : "empty";
         if (path != nullptr)
             setenv ("VEMRA_SIMD", path, 1);
         auto loaded = render::loadInstrument (bundle, sampleRate, largestBlock);

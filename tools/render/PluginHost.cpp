@@ -1,4 +1,5 @@
 #include "PluginHost.h"
+#include "ClapInstance.h"
 
 #include "Presets.h"
 
@@ -179,7 +180,11 @@ LoadedInstrument loadInstrument (const juce::File& bundle, double sampleRate, in
         return instantiate (*format, classes, path, sampleRate, blockSize);
     }
 
-    return { nullptr, {}, path + " is not a plug-in bundle (the name must end in .vst3 or .lv2)" };
+    // A CLAP plug-in is one shared object, not a bundle folder.
+    if (bundle.hasFileExtension ("clap"))
+        return loadClapInstrument (bundle, sampleRate, blockSize);
+
+    return { nullptr, {}, path + " is not a plug-in bundle (the name must end in .vst3, .lv2 or .clap)" };
 }
 
 bool isLv2 (const juce::AudioPluginInstance& instance)
@@ -253,7 +258,7 @@ bool prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockS
         // The new instance starts with the host's default, real-time processing.
         instance.setNonRealtime (true);
     }
-    return true;
+    return isPlaying (instance);
 }
 
 void deliverPendingChanges (juce::AudioPluginInstance& instance)

@@ -5,9 +5,10 @@
 #include <memory>
 #include <vector>
 
-// Hosting of the instrument's VST3 or LV2 bundle through JUCE's own hosts, shared by the
-// renderer and the integration tests. Every call runs on the message thread, which is the
-// thread that created the juce::ScopedJuceInitialiser_GUI; no display is needed.
+// Hosting of the instrument's VST3 or LV2 bundle through JUCE's own hosts, or of its CLAP
+// plug-in through our own (ClapInstance.h), shared by the renderer and the integration tests.
+// Every call runs on the message thread, which is the thread that created the
+// juce::ScopedJuceInitialiser_GUI; no display is needed.
 namespace render
 {
 
@@ -26,9 +27,9 @@ struct LoadedInstrument
     juce::String error;     // one line, empty on success
 };
 
-// Loads the first instrument of a bundle, VST3 (.vst3) or LV2 (.lv2). A missing path, a
-// bundle that does not load and one that holds no instrument all give an error instead of an
-// instance.
+// Loads the first instrument of a bundle, VST3 (.vst3) or LV2 (.lv2), or of a CLAP plug-in
+// (.clap). A missing path, a bundle that does not load and one that holds no instrument all
+// give an error instead of an instance.
 LoadedInstrument loadInstrument (const juce::File& bundle, double sampleRate, int blockSize);
 
 bool isLv2 (const juce::AudioPluginInstance& instance);
@@ -51,7 +52,8 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, 
 // prepares again at an unchanged rate and block size. An LV2 instance is created anew by
 // prepareToPlay from its saved state, so values set on it must have reached the plug-in
 // (deliverPendingChanges) before; it is prepared twice, around one silent block, so that its
-// latency is known as a VST3 instance's is. False if the layout is refused.
+// latency is known as a VST3 instance's is. False if the layout is refused, or if a CLAP
+// plug-in refuses to activate.
 bool prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int outputChannels);
 
 // Parameter and program changes made on the host side reach the plug-in's processor inside the

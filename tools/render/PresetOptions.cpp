@@ -1,6 +1,7 @@
 #include "PresetOptions.h"
 #include "MessageText.h"
 #include "PluginHost.h"
+#include "ClapInstance.h"
 
 #include "ParameterRange.h"
 #include "Presets.h"
@@ -19,11 +20,12 @@ namespace
     }
 
     // How the host normalises the parameter. The VST3 host takes the plug-in's own mapping,
-    // skew included; JUCE's LV2 host knows only a port's limits and maps linearly between them.
+    // skew included; JUCE's LV2 host knows only a port's limits and maps linearly between them,
+    // and so does our CLAP host between a parameter's plain limits.
     juce::NormalisableRange<float> hostRange (const juce::AudioPluginInstance& instance, const vemra::ParamSpec& spec)
     {
         const auto range = vemra::parameterRange (spec);
-        return isLv2 (instance) ? juce::NormalisableRange<float> (range.start, range.end) : range;
+        return isLv2 (instance) || isClap (instance) ? juce::NormalisableRange<float> (range.start, range.end) : range;
     }
 
     // A file the user named as a preset: a FIFO or a device is refused unread.

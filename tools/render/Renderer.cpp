@@ -1,4 +1,5 @@
 #include "Renderer.h"
+#include "ClapInstance.h"
 #include "MessageText.h"
 #include "PluginHost.h"
 #include "PresetOptions.h"
@@ -73,23 +74,28 @@ namespace
             return read.error;
 
         // What --save-state writes: for a VST3 bundle the host's framing of the component's and
-        // the controller's states, for an LV2 bundle the state as a Turtle document.
+        // the controller's states, for an LV2 bundle the state as a Turtle document, for the CLAP
+        // plug-in the instrument's own bytes. The last are also the instrument's part of a VST3
+        // state, so the VST3 and the CLAP take each other's states.
+        using Format = SavedStateKind::Format;
         const auto path = file.getFullPathName();
-        const bool lv2 = isLv2 (instance);
+        const bool lv2 = isLv2 (instance), clap = isClap (instance);
         const auto kind = identifySavedState (read.bytes);
-        if (kind.format == SavedStateKind::Format::none)
+        if (kind.format == Format::none)
             return path + " is not a saved plug-in state";
-        if ((kind.format == SavedStateKind::Format::lv2) != lv2)
-            return path + " is a state saved from the " + (lv2 ? "VST3" : "LV2")
-                   + " bundle; this is the " + (lv2 ? "LV2" : "VST3") + " bundle";
+        if ((kind.format == Format::lv2) != lv2)
+            return path + " is a state saved from the " + (kind.format == Format::lv2 ? "LV2 bundle" : kind.format == Format::vst3 ? "VST3 bundle" : "CLAP plug-in")
+                   + "; this is the " + (lv2 ? "LV2 bundle" : clap ? "CLAP plug-in" : "VST3 bundle");
         const auto plugin = instance.getPluginDescription().fileOrIdentifier;
         if (lv2 && kind.lv2Plugin != plugin)
             return path + " is a state of the LV2 plug-in <" + shortened (kind.lv2Plugin) + ">, not of <" + plugin + ">";
 
         // Nothing reaches the instance that the plug-in would not take as a state: JUCE's hosting
         // and wrappers trust the sizes a state holds, and the plug-in ignores what it cannot read.
-        const auto checked = lv2 ? checkLv2State (read.bytes, plugin, instance.getNumPrograms())
-                                 : checkVst3State (read.bytes);
+        const bool fromVst3 = kind.format == Format::vst3;
+        const auto checked = lv2    ? checkLv2State (read.bytes, plugin, instance.getNumPrograms())
+                             : clap ? (fromVst3 ? clapStateOfVst3State (read.bytes) : checkClapState (read.bytes))
+                                    : (fromVst3 ? checkVst3State (read.bytes) : vst3StateOfClapState (read.bytes));
         if (checked.error.isNotEmpty())
             return path + " " + checked.error;
 

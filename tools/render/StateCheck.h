@@ -29,6 +29,16 @@ struct CheckedState
 // A state that JUCE's VST3 host saved (the instrument's component state inside its framing).
 CheckedState checkVst3State (const std::string& bytes);
 
+// A state that our CLAP host saved: the instrument's own bytes, handed on as they are.
+CheckedState checkClapState (const std::string& bytes);
+
+// The instrument's state is the same in the CLAP plug-in and in the VST3 component, so a state
+// of either format plays in the other: for the CLAP plug-in the instrument's part of a VST3
+// state (without JUCE's framing and the wrapper's trailer), for the VST3 a CLAP state framed as
+// JUCE's VST3 host frames a component state.
+CheckedState clapStateOfVst3State (const std::string& bytes);
+CheckedState vst3StateOfClapState (const std::string& bytes);
+
 // A state that JUCE's LV2 host saved, read by the LV2 library the host itself uses; `plugin` is
 // the URI of the instance it is for and `numPrograms` its number of programs.
 CheckedState checkLv2State (const std::string& text, const juce::String& plugin, int numPrograms);

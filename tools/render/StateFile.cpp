@@ -341,8 +341,8 @@ SavedStateKind identifySavedState (std::string_view data)
 {
     // The plug-in's bounded reader, not JUCE's: this is the first look at a file the user named.
     const auto framed = vemra::readStateBlob (data.data(), (int) std::min<std::size_t> (data.size(), INT_MAX));
-    if (framed.isValid() && framed.hasType ("VST3PluginState"))
-        return { SavedStateKind::Format::vst3, {} };
+    if (framed.isValid())
+        return { framed.hasType ("VST3PluginState") ? SavedStateKind::Format::vst3 : SavedStateKind::Format::instrument, {} };
 
     const auto plugin = presetPluginInTurtle (data);
     if (plugin.isNotEmpty())

@@ -12,7 +12,8 @@ namespace render
 
 struct SavedStateKind
 {
-    enum class Format { none, vst3, lv2 };
+    // instrument: the instrument's own framed document, bare, as its CLAP plug-in saves it.
+    enum class Format { none, vst3, lv2, instrument };
 
     Format format = Format::none;
 
@@ -20,7 +21,9 @@ struct SavedStateKind
     juce::String lv2Plugin;
 };
 
-// A VST3 state is JUCE's binary framing around a "VST3PluginState" XML document. An LV2 state
+// A VST3 state is JUCE's binary framing around a "VST3PluginState" XML document; the same
+// framing around any other document is an instrument's own state (whose, the state check
+// tells). An LV2 state
 // is a Turtle document of a preset (a resource of type pset:Preset that lv2:appliesTo a
 // plug-in), however its prefixes are spelled: LV2 hosts read such documents with the prefixes
 // atom, lv2, pset, rdf, rdfs, state and xsd known in advance, and the document that JUCE's host

@@ -1,5 +1,6 @@
 #include "TuningOption.h"
 #include "PluginHost.h"
+#include "ClapInstance.h"
 
 #include "KeyTuning.h"
 #include "TuningSlot.h"
@@ -18,7 +19,7 @@ namespace
 
     // The host's framing: a VST3 instance's state holds the component's state in base64 inside
     // an XML document; an LV2 instance's is a Turtle document whose state string is the same
-    // blob in JUCE's base64.
+    // blob in JUCE's base64; a CLAP instance's is the blob itself.
     bool editBlob (juce::MemoryBlock& blob, const std::function<void (juce::XmlElement&)>& edit)
     {
         auto root = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
@@ -35,6 +36,14 @@ bool editPluginState (juce::AudioPluginInstance& instance, const std::function<v
 {
     juce::MemoryBlock state;
     instance.getStateInformation (state);
+
+    if (isClap (instance))
+    {
+        if (! editBlob (state, edit))
+            return false;
+        instance.setStateInformation (state.getData(), (int) state.getSize());
+        return true;
+    }
 
     if (isLv2 (instance))
     {

@@ -10,7 +10,8 @@
 
 // A VST3 state as JUCE's host saves it: its framing ("VC2!", a length, an XML document) around
 // the component's (and the controller's) state, each in MemoryBlock text form. The component
-// state is the instrument's own framed XML followed by the data JUCE's wrapper adds.
+// state is the instrument's own framed XML followed by the data JUCE's wrapper adds; the
+// instrument's part alone is what its CLAP plug-in saves.
 namespace render
 {
 using namespace stateParts;
@@ -168,48 +169,86 @@ namespace
             return std::nullopt;
         return document.substr (start + open.size(), end - start - open.size());
     }
+
+    // Checks the whole state; `instrumentBytes` receives the instrument's part of the component
+    // state.
+    CheckedState checkVst3 (const std::string& bytes, std::string& instrumentBytes)
+    {
+        const auto host = vemra::readStateBlob (bytes.data(), (int) bytes.size());
+        if (! host.isValid() || ! host.hasType ("VST3PluginState"))
+            return failure ("is not a saved plug-in state");
+
+        // The document as the state reader read it: the framing's text, to its terminating zero.
+        std::int32_t storedLength = 0;
+        std::memcpy (&storedLength, bytes.data() + 4, sizeof (storedLength));
+        auto document = std::string_view (bytes).substr (8, (std::size_t) storedLength);
+        document = document.substr (0, document.find ('\0'));
+
+        juce::XmlElement fresh ("VST3PluginState");
+        for (const char* part : { "IComponent", "IEditController" })
+        {
+            if (! host.getChildWithName (part).isValid())
+            {
+                if (std::strcmp (part, "IComponent") == 0)
+                    return failure ("holds no state of the instrument");
+                continue;
+            }
+            const auto text = elementText (document, part);
+            const auto data = text ? decodeBlockText (*text) : std::nullopt;
+            if (! data)
+                return failure (juce::String ("is damaged: the length of its ") + (part[1] == 'C' ? "component" : "controller")
+                                + " state does not match its data");
+
+            if (std::strcmp (part, "IComponent") == 0)
+            {
+                const auto instrument = instrumentPartOfComponent (*data);
+                if (! instrument)
+                    return failure ("is damaged: the data that JUCE keeps at the end of the component state does not fit in it");
+                if (auto error = checkInstrumentState (*instrument); error.isNotEmpty())
+                    return failure (error);
+                instrumentBytes = std::string (*instrument);
+            }
+            fresh.createNewChildElement (part)->addTextElement (juce::MemoryBlock (data->data(), data->size()).toBase64Encoding());
+        }
+
+        CheckedState checked;
+        juce::AudioProcessor::copyXmlToBinary (fresh, checked.data);
+        return checked;
+    }
 }
 
 CheckedState checkVst3State (const std::string& bytes)
 {
-    const auto host = vemra::readStateBlob (bytes.data(), (int) bytes.size());
-    if (! host.isValid() || ! host.hasType ("VST3PluginState"))
-        return failure ("is not a saved plug-in state");
+    std::string instrument;
+    return checkVst3 (bytes, instrument);
+}
 
-    // The document as the state reader read it: the framing's text, to its terminating zero.
-    std::int32_t storedLength = 0;
-    std::memcpy (&storedLength, bytes.data() + 4, sizeof (storedLength));
-    auto document = std::string_view (bytes).substr (8, (std::size_t) storedLength);
-    document = document.substr (0, document.find ('\0'));
+CheckedState clapStateOfVst3State (const std::string& bytes)
+{
+    std::string instrument;
+    auto checked = checkVst3 (bytes, instrument);
+    if (checked.error.isEmpty())
+        checked.data = juce::MemoryBlock (instrument.data(), instrument.size());
+    return checked;
+}
 
-    juce::XmlElement fresh ("VST3PluginState");
-    for (const char* part : { "IComponent", "IEditController" })
-    {
-        if (! host.getChildWithName (part).isValid())
-        {
-            if (std::strcmp (part, "IComponent") == 0)
-                return failure ("holds no state of the instrument");
-            continue;
-        }
-        const auto text = elementText (document, part);
-        const auto data = text ? decodeBlockText (*text) : std::nullopt;
-        if (! data)
-            return failure (juce::String ("is damaged: the length of its ") + (part[1] == 'C' ? "component" : "controller")
-                            + " state does not match its data");
+CheckedState checkClapState (const std::string& bytes)
+{
+    if (auto error = checkInstrumentState (bytes); error.isNotEmpty())
+        return failure (error);
+    return { juce::MemoryBlock (bytes.data(), bytes.size()), {} };
+}
 
-        if (std::strcmp (part, "IComponent") == 0)
-        {
-            const auto instrument = instrumentPartOfComponent (*data);
-            if (! instrument)
-                return failure ("is damaged: the data that JUCE keeps at the end of the component state does not fit in it");
-            if (auto error = checkInstrumentState (*instrument); error.isNotEmpty())
-                return failure (error);
-        }
-        fresh.createNewChildElement (part)->addTextElement (juce::MemoryBlock (data->data(), data->size()).toBase64Encoding());
-    }
-
-    CheckedState checked;
-    juce::AudioProcessor::copyXmlToBinary (fresh, checked.data);
+CheckedState vst3StateOfClapState (const std::string& bytes)
+{
+    auto checked = checkClapState (bytes);
+    if (checked.error.isNotEmpty())
+        return checked;
+    // Without the wrapper's trailer the component takes every byte as the instrument's.
+    juce::XmlElement framed ("VST3PluginState");
+    framed.createNewChildElement ("IComponent")->addTextElement (checked.data.toBase64Encoding());
+    checked.data.reset();
+    juce::AudioProcessor::copyXmlToBinary (framed, checked.data);
     return checked;
 }
 

@@ -1,5 +1,5 @@
-// vemra-render: plays a Standard MIDI File through the instrument's VST3 or LV2 bundle and
-// writes a WAV file, so that the instrument can be heard without a DAW.
+// vemra-render: plays a Standard MIDI File through the instrument's VST3 or LV2 bundle or its
+// CLAP plug-in and writes a WAV file, so that the instrument can be heard without a DAW.
 
 #include "DemoPhrase.h"
 #include "MessageText.h"
@@ -31,14 +31,15 @@ namespace
        vemra-render [--program ..] [--state ..] [--preset ..] [--set ..] --save-preset NAME
 
 Plays a Standard MIDI File (format 0 or 1, all channels, tempo changes included)
-through the instrument's VST3 or LV2 bundle and writes a WAV file. The file starts at the
-song's time 0, with the latency the instrument reports taken off, and appears only
-once the render is complete.
+through the instrument's VST3 or LV2 bundle or its CLAP plug-in and writes a WAV
+file. The file starts at the song's time 0, with the latency the instrument reports
+taken off, and appears only once the render is complete.
 
 Options:
-  --plugin PATH         the .vst3 or .lv2 bundle (default: the VST3 bundle this
-                        build produced, else the installed one, searched for in
-                        ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3)
+  --plugin PATH         the .vst3 or .lv2 bundle or the .clap plug-in (default:
+                        the VST3 bundle this build produced, else the installed
+                        one, searched for in ~/.vst3, /usr/local/lib/vst3 and
+                        /usr/lib/vst3)
   --program N|NAME      start from factory program N or the program of that name
   --set ID=VALUE        set a parameter in its own units before the first sample,
                         e.g. --set cutoff=1200 (repeatable; applied after --program)
@@ -51,7 +52,8 @@ Options:
                         rendering; an existing preset of that name is kept
   --list-presets        print the factory programs and the user presets and exit
   --save-state FILE     save the state the render starts from (a state belongs
-                        to the format it was saved from)
+                        to the format it was saved from; the VST3 and the CLAP
+                        take each other's)
   --scl FILE            play in the tuning of this Scala scale file
   --kbm FILE            with --scl: its keyboard mapping (default: one degree per
                         key, key 60 at 261.6256 Hz)
