@@ -130,7 +130,7 @@ namespace
                 const auto* list = block == 0 ? &notes : nullptr;
                 const clap_input_events_t in { const_cast<std::vector<clap_event_note_t>*> (list),
                     [] (const clap_input_events_t* l) { return l->ctx != nullptr ? (std::uint32_t) static_cast<std::vector<clap_event_note_t>*> (l->ctx)->size() : 0u; },
-                    [] (const clap_input_events_t* l, std::uint32_t i) { return &(*static_cast<std::vector<clap_event_note_t>*> (l->ctx))[i].header; } };
+                    [] (const clap_input_events_t* l, std::uint32_t i) -> const clap_event_header_t* { return &(*static_cast<std::vector<clap_event_note_t>*> (l->ctx))[i].header; } };
                 const clap_output_events_t out { nullptr, [] (const clap_output_events_t*, const clap_event_header_t*) { return true; } };
                 clap_process_t process { -1, 64, nullptr, nullptr, &output, 0, 1, &in, &out };
                 fuzzCheck (plugin->process (plugin, &process) != CLAP_PROCESS_ERROR, "the CLAP plug-in failed a block", "process", (float) block);
