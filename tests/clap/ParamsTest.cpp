@@ -127,7 +127,12 @@ TEST (ClapParams, EveryValuesTextReadsBackAsTheValueItShows)
             if (stepped)
                 EXPECT_EQ (back, value);
             else
-                EXPECT_NEAR (back, value, textResolution (shown) * 1.0001 + 1e-6 * std::abs (value));
+            {
+                // Within the row's step (the text may show the value snapped to it) or the
+                // text's own resolution, whichever is coarser.
+                const double step = specNamed (info.name) != nullptr ? specNamed (info.name)->interval * 0.5 : 0.0;
+                EXPECT_NEAR (back, value, std::max (step, textResolution (shown)) * 1.0001 + 1e-6 * std::abs (value));
+            }
         }
 
         // Short buffers get a terminated beginning of the text; nonsense reads as nothing.
