@@ -129,7 +129,7 @@ threads: deps
 	$(SANITIZER_CONFIGURE) -S . -B $(TSAN_DIR) -DVEMRA_SANITIZE=thread
 	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target thread_tests clap_conformance
 	$(SANITIZER_ENV) xvfb-run -a $(TSAN_DIR)/tests/threads/thread_tests
-	$(SANITIZER_ENV) $(TSAN_DIR)/tests/clap/clap_conformance --gtest_filter='ClapThreads.*'
+	$(SANITIZER_ENV) xvfb-run -a $(TSAN_DIR)/tests/clap/clap_conformance --gtest_filter='ClapThreads.*'
 
 # arm64 (part of `make test`): the product cross-built with Debian's aarch64 cross compiler and
 # the :arm64 development packages (cmake/aarch64-linux-gnu.cmake, which the arm64 package reuses),

@@ -1,10 +1,12 @@
 // The instance used from a host's threads at once: the audio thread processes notes and
 // automation without a pause, now and then stopping to flush parameter changes, while the main
-// thread reads values and their text, saves and loads the state, chooses programs and runs the
-// host's timers. In the ThreadSanitizer configuration a data race anywhere in this fails the
-// run; the assertions check that the audio stayed finite and in range.
+// thread reads values and their text, saves and loads the state, chooses programs, and runs the
+// host's timers with the editor open (hidden and shown again now and then) where there is a
+// display. In the ThreadSanitizer configuration a data race anywhere in this fails the run; the
+// assertions check that the audio stayed finite and in range.
 
 #include "ClapFixture.h"
+#include "HostWindow.h"
 
 #include <atomic>
 #include <thread>
@@ -15,6 +17,16 @@ TEST (ClapThreads, AudioProcessesWhileTheMainThreadReadsValuesStatesAndPrograms)
 {
     Instance instance;
     const auto infos = instance.paramInfos();
+    std::unique_ptr<HostWindow> window;
+    if (hostDisplay() != nullptr)
+    {
+        window = std::make_unique<HostWindow> (hostDisplay(), 0);
+        ASSERT_TRUE (instance.gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+        clap_window_t parent { CLAP_WINDOW_API_X11, {} };
+        parent.x11 = window->window;
+        ASSERT_TRUE (instance.gui->set_parent (instance.plugin, &parent));
+        ASSERT_TRUE (instance.gui->show (instance.plugin));
+    }
     startAudio (instance);
 
     std::atomic<bool> running { true };
@@ -62,8 +74,14 @@ TEST (ClapThreads, AudioProcessesWhileTheMainThreadReadsValuesStatesAndPrograms)
         }
         if (round % 5 == 0)
             instance.programs->select (instance.plugin, (std::uint32_t) round % instance.programs->count (instance.plugin));
-        instance.host->pump (5);
+        if (window != nullptr && round % 15 == 7)
+            instance.gui->hide (instance.plugin);
+        if (window != nullptr && round % 15 == 9)
+            instance.gui->show (instance.plugin);
+        instance.host->pump (window != nullptr ? 20 : 5);
     }
+    if (window != nullptr)
+        instance.gui->destroy (instance.plugin);
     running = false;
     audio.join();
     EXPECT_GT (blocks.load(), 0);
