@@ -13,8 +13,9 @@
 # other clients. The clip plays through Qtractor's own sequencer, which needs no ALSA.
 #
 # The editor is opened by a double click on the plug-in in the track's list, at the place a
-# fresh Qtractor 0.9.31 (no settings of its own: HOME is a new folder) draws it. Not part of
-# `make test`: it drives a third-party program's windows by position.
+# fresh Qtractor 0.9.31 (no settings of its own: HOME is a new folder) draws it. CTest runs it
+# (about 20 s) where Qtractor and JACK are installed and skips it (status 77) where they are not;
+# `make test` installs neither.
 #
 # Usage: tools/qtractor/qtractor-clap.sh [PLUGIN.clap] [OUT_DIR]
 #   PLUGIN.clap  default build/VemraDuru_artefacts/Release/CLAP/Vemra Duru.clap
@@ -30,7 +31,10 @@ out=$(realpath "$out")
 
 fail() { echo "qtractor-clap: FAILED: $*" >&2; exit 1; }
 [ -f "$plugin" ] || fail "no plug-in at $plugin"
-for program in qtractor jackd jack_wait jack_rec Xvfb xdotool xwininfo xwd convert import sox cc python3; do
+for program in qtractor jackd jack_wait jack_rec; do
+    command -v "$program" > /dev/null || { echo "qtractor-clap: $program is not installed: skipped"; exit 77; }
+done
+for program in Xvfb xdotool xwininfo xwd convert import sox cc python3; do
     command -v "$program" > /dev/null || fail "$program is missing"
 done
 
@@ -116,11 +120,12 @@ editor_window() { xdotool search --name "^Vemra Duru - Track 1" | head -1; }
 xdotool mousemove $((main_x + 182)) $((main_y + 180)) click --repeat 2 --delay 80 1
 wait_for 30 editor_window || fail "the plug-in's editor did not open"
 editor=$(editor_window)
-sleep 3
-import -window "$editor" "$out/editor.png"
 # A blank window has one colour; the panel has thousands.
-colours=$(convert "$out/editor.png" -format %k info:)
-[ "$colours" -gt 1000 ] || fail "the editor's window is blank ($colours colours)"
+painted() {
+    import -window "$editor" "$out/editor.png" && colours=$(convert "$out/editor.png" -format %k info:) && [ "$colours" -gt 1000 ]
+}
+colours=0
+wait_for 30 painted || fail "the editor's window stays blank ($colours colours)"
 eval "$(xdotool getwindowgeometry --shell "$editor")"
 echo "qtractor-clap: the editor is open, ${WIDTH}x${HEIGHT} at $X,$Y, $colours colours"
 xwd -root -silent | convert xwd:- "$out/screen.png"
