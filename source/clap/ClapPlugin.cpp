@@ -36,6 +36,7 @@
 #include <clap/plugin-features.h>
 #include <clap/version.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -91,7 +92,8 @@ public:
 
     ~Plugin() override
     {
-        VEMRA_CLAP_MAIN_THREAD (threads);
+        if (juceLibrary != nullptr)   // a host may destroy an instance it never initialised
+            VEMRA_CLAP_MAIN_THREAD (threads);
         if (active)
             deactivate();
         // The editor goes before the processor it shows, JUCE's loop before JUCE.
@@ -154,6 +156,7 @@ private:
         if (! active)
             return;
         active = false;
+        processing.store (false);
         processor->releaseResources();
     }
 
@@ -191,6 +194,9 @@ private:
             outputChannels[1] = out->channel_count >= 2 ? out->data32[1] : nullptr;
             outputCount = out->channel_count >= 2 ? stereo : 1;
             out->constant_mask = 0;
+            // More frames than activate allowed for (which CLAP rules out) are left silent.
+            for (int channel = 0; channel < outputCount; ++channel)
+                std::fill (outputChannels[channel] + frames, outputChannels[channel] + block.frames_count, 0.0f);
         }
         else
         {
@@ -200,7 +206,10 @@ private:
             outputCount = stereo;
         }
 
+        blockPeak = 0.0f;
         translator.process (block.in_events, frames, *this);
+        // The editor's meter shows the block's peak, not that of its last stretch.
+        processor->outputPeak.store (blockPeak);
         params->writeOutput (block.out_events);
         return CLAP_PROCESS_CONTINUE;
     }
@@ -210,6 +219,8 @@ private:
     {
         juce::AudioBuffer<float> stretch (outputChannels, outputCount, (int) start, (int) length);
         processor->processBlock (stretch, midi);
+        const float peak = processor->outputPeak.load();
+        blockPeak = peak > blockPeak ? peak : blockPeak;
     }
 
     void parameterValue (const clap_event_param_value_t& event) override
@@ -348,6 +359,7 @@ private:
     juce::AudioBuffer<float> silentOutput;
     float* outputChannels[stereo] {};
     int outputCount = stereo;
+    float blockPeak = 0.0f;   // audio thread: the highest of the block's stretches
     std::atomic<bool> active { false };   // set on the main thread while nothing processes
     std::atomic<bool> processing { false };
 };

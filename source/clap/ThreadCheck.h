@@ -37,6 +37,6 @@ struct ThreadCheck
  #define VEMRA_CLAP_MAIN_THREAD(threads) jassert ((threads).onMainThread())
  #define VEMRA_CLAP_AUDIO_THREAD(threads) jassert ((threads).onAudioThread())
 #else
- #define VEMRA_CLAP_MAIN_THREAD(threads)
- #define VEMRA_CLAP_AUDIO_THREAD(threads)
+ #define VEMRA_CLAP_MAIN_THREAD(threads) ((void) 0)
+ #define VEMRA_CLAP_AUDIO_THREAD(threads) ((void) 0)
 #endif

@@ -99,9 +99,14 @@ namespace
 // at an odd block size and another rate: the CLAP's file is the VST3's, byte for byte.
 TEST_F (RenderTool, ClapRendersTheSameBytesAsTheVst3)
 {
+    // A user preset saved through either format is the same file.
     setenv ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-    ASSERT_EQ (runTool ({ "--plugin", bundle(), "--program", "5", "--set", "cutoff=777.7", "--set", "chorus=0.45",
-                          "--save-preset", "Leads/Shared Lead" }).status, 0);
+    for (const auto& [plugin, name] : { std::pair { bundle(), "Shared Lead" }, std::pair { clapPlugin(), "Clap Lead" } })
+        ASSERT_EQ (runTool ({ "--plugin", plugin, "--program", "5", "--set", "cutoff=777.7", "--set", "chorus=0.45",
+                              "--set", "release=123.45", "--save-preset", juce::String ("Leads/") + name }).status, 0);
+    const auto leads = folder.getChildFile ("data/vemra-duru/presets/Leads");
+    EXPECT_EQ (leads.getChildFile ("Clap Lead.vdpreset").loadFileAsString().replace ("Clap Lead", "Shared Lead"),
+               leads.getChildFile ("Shared Lead.vdpreset").loadFileAsString());
 
     // Five-limit just intonation on the white keys, A4 at 432 Hz.
     folder.getChildFile ("just.scl").replaceWithText ("! just.scl\nJust\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n");

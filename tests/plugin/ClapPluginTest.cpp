@@ -2,7 +2,11 @@
 #include "ClapParams.h"
 #include "ClapPlugin.h"
 #include "ClapStreams.h"
+#include "AllocationCounter.h"
+#include "Presets.h"
+#include "ProgramsExtension.h"
 
+#include "ProcessorFixture.h"
 #include "VemraProcessor.h"
 
 #include <clap/ext/audio-ports.h>
@@ -340,4 +344,79 @@ TEST (ClapPlugin, EditorSizesKeepItsAspectAndLimits)
 
     gui.destroy (p);
     EXPECT_FALSE (gui.get_size (p, &w, &h));
+}
+
+// Our programs extension chooses a factory program as a VST3 host's program change does: the
+// values follow, and the host is told to read them all again.
+TEST (ClapPlugin, ProgramsExtensionSelectsFactoryPrograms)
+{
+    static int rescans = 0;
+    static const clap_host_params_t hostParams {
+        [] (const clap_host_t*, clap_param_rescan_flags flags) { rescans += (flags & CLAP_PARAM_RESCAN_VALUES) != 0; },
+        [] (const clap_host_t*, clap_id, clap_param_clear_flags) {},
+        [] (const clap_host_t*) {},
+    };
+    static const clap_host_t host {
+        CLAP_VERSION_INIT, nullptr, "test host", "Vemra Instruments", "", "1",
+        [] (const clap_host_t*, const char* id) -> const void* { return std::strcmp (id, CLAP_EXT_PARAMS) == 0 ? &hostParams : nullptr; },
+        [] (const clap_host_t*) {}, [] (const clap_host_t*) {}, [] (const clap_host_t*) {},
+    };
+    const auto* p = vemra::clap::createPlugin (&host);
+    ASSERT_TRUE (p->init (p));
+    const auto* programs = static_cast<const vemra_clap_plugin_programs_t*> (p->get_extension (p, VEMRA_CLAP_EXT_PROGRAMS));
+    const auto* params = static_cast<const clap_plugin_params_t*> (p->get_extension (p, CLAP_EXT_PARAMS));
+    ASSERT_NE (programs, nullptr);
+
+    ASSERT_EQ (programs->count (p), (uint32_t) vemra::numPresets);
+    char name[64];
+    ASSERT_TRUE (programs->get_name (p, 3, name, sizeof (name)));
+    EXPECT_STREQ (name, vemra::presets()[3].name);
+    EXPECT_FALSE (programs->get_name (p, programs->count (p), name, sizeof (name)));
+
+    ASSERT_TRUE (programs->select (p, 3));
+    EXPECT_EQ (programs->current (p), 3u);
+    EXPECT_GE (rescans, 1);
+    double cutoff = 0.0;
+    params->get_value (p, vemra::clap::parameterId ("cutoff"), &cutoff);
+    EXPECT_NEAR (cutoff, vemra::presets()[3].values[vemra::param::cutoff], testSupport::roundTripTolerance (vemra::specs[vemra::param::cutoff]));
+
+    EXPECT_FALSE (programs->select (p, programs->count (p)));
+    EXPECT_EQ (programs->current (p), 3u);
+    p->destroy (p);
+}
+
+// A block with notes, MIDI, host values and note expressions allocates nothing, nor do the
+// host's value events' ways to JUCE's listeners (they wait for the main thread).
+TEST (ClapPlugin, ProcessAllocatesNothing)
+{
+    Instance instance;
+    const auto* p = instance.plugin;
+    ASSERT_TRUE (p->activate (p, 48000.0, 1, 512));
+    p->start_processing (p);
+    InputEvents events;
+    for (uint32_t t = 0; t < 512; t += 8)
+    {
+        events.add (note (CLAP_EVENT_NOTE_ON, t, (int) t, (int) (t / 8) % 16, 40 + (int) (t / 8) % 40, 0.7));
+        events.add (expression (t, CLAP_NOTE_EXPRESSION_TUNING, (int) t, -1, -1, 0.5));
+        events.add (paramValue (t, vemra::clap::parameterId ("cutoff"), 200.0 + t));
+        events.add (midi (t, 0xb0, 1, (unsigned char) (t % 128)));
+        if (t % 64 == 0)
+            events.add (note (CLAP_EVENT_NOTE_CHOKE, t, -1, -1, -1));
+    }
+    std::vector<float> left (512), right (512);
+    float* channels[] { left.data(), right.data() };
+    clap_audio_buffer_t buffer { channels, nullptr, 2, 0, 0 };
+    OutputEvents output;
+    clap_process_t process {};
+    process.steady_time = -1;
+    process.frames_count = 512;
+    process.audio_outputs = &buffer;
+    process.audio_outputs_count = 1;
+    process.in_events = events.list();
+    process.out_events = output.list();
+    p->process (p, &process);   // the first block may set up what the engine keeps
+
+    testSupport::ScopedAllocationCount allocations;
+    EXPECT_EQ (p->process (p, &process), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (allocations.count(), 0);
 }
