@@ -61,13 +61,24 @@ wait_for() {
     return 1
 }
 
-# A display of our own.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
+# A display of our own, numbered above those xvfb-run picks; a number another server takes
+# first makes this Xvfb end at once, and the next one is tried.
+display=140
+started=0
+while [ "$started" = 0 ] && [ "$display" -lt 200 ]; do
+    display=$((display + 1))
+    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
+    Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    if DISPLAY=":$display" wait_for 20 xwininfo -root && kill -0 "$xvfb" 2> /dev/null; then
+        started=1
+        pids+=("$xvfb")
+    else
+        kill "$xvfb" 2> /dev/null || true
+    fi
+done
+[ "$started" = 1 ] || fail "Xvfb did not start: $(tail -3 "$work/xvfb.log")"
 export DISPLAY=":$display"
-wait_for 20 xwininfo -root || fail "Xvfb did not start"
 
 # A JACK server of our own, on the dummy driver.
 export JACK_DEFAULT_SERVER="vemra-qtractor-$$"
