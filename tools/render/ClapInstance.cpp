@@ -1,25 +1,23 @@
 #include "ClapInstance.h"
 #include "ClapEvents.h"
 #include "ClapLog.h"
+#include "ClapModule.h"
+#include "ClapParameter.h"
 #include "MessageText.h"
 
 #include "ProgramsExtension.h"
 
-#include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/note-ports.h>
-#include <clap/ext/params.h>
 #include <clap/ext/state.h>
 #include <clap/ext/thread-check.h>
 #include <clap/ext/timer-support.h>
-#include <clap/plugin-factory.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
-#include <map>
 #include <thread>
 #include <unordered_map>
 
@@ -37,74 +35,6 @@ namespace
 
     juce::String text (const char* s) { return s != nullptr ? juce::String::fromUTF8 (s) : juce::String(); }
 
-    // One loaded shared object. CLAP allows its entry to be initialised once per load, so every
-    // instance of one file shares it; the last one to go deinitialises and unloads it.
-    class Module
-    {
-    public:
-        static std::shared_ptr<Module> open (const juce::File& file, juce::String& error)
-        {
-            static std::map<std::string, std::weak_ptr<Module>> opened;
-            const auto path = file.getFullPathName();
-            auto& known = opened[path.toStdString()];
-            if (auto module = known.lock())
-                return module;
-
-            void* handle = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr)
-            {
-                // The loader's message starts with the path again.
-                auto why = text (dlerror());
-                if (why.startsWith (path + ": "))
-                    why = why.substring (path.length() + 2);
-                error = "cannot load the CLAP plug-in " + path + (why.isNotEmpty() ? ": " + printable (why) : juce::String());
-                return {};
-            }
-            const auto* entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
-            if (entry == nullptr)
-            {
-                dlclose (handle);
-                error = path + " is not a CLAP plug-in (it has no clap_entry)";
-                return {};
-            }
-            if (! clap_version_is_compatible (entry->clap_version))
-            {
-                dlclose (handle);
-                error = path + " is a CLAP plug-in of version " + juce::String (entry->clap_version.major) + "."
-                        + juce::String (entry->clap_version.minor) + ", which this host cannot play";
-                return {};
-            }
-            if (entry->init == nullptr || ! entry->init (path.toRawUTF8()))
-            {
-                dlclose (handle);
-                error = "the CLAP plug-in " + path + " refused to start (its entry's init failed)";
-                return {};
-            }
-            auto module = std::shared_ptr<Module> (new Module (handle, entry));
-            known = module;
-            return module;
-        }
-
-        ~Module()
-        {
-            if (entry->deinit != nullptr)
-                entry->deinit();
-            dlclose (handle);
-        }
-
-        const clap_plugin_factory_t* factory() const
-        {
-            return entry->get_factory != nullptr ? static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID))
-                                                 : nullptr;
-        }
-
-    private:
-        Module (void* h, const clap_plugin_entry_t* e) : handle (h), entry (e) {}
-
-        void* handle;
-        const clap_plugin_entry_t* entry;
-    };
-
     // Which role the calling thread plays. The render tool processes on its main thread; while
     // it is inside process (or starting and stopping processing) it is the audio thread and not
     // the main thread, as the plug-in expects of a host.
@@ -118,104 +48,10 @@ namespace
         AudioRole& operator= (const AudioRole&) = delete;
     };
 
-    // A CLAP parameter as JUCE's hosting sees one: normalised linearly between the plug-in's
-    // limits (the plug-in's own steps take out the float's rounding), stepped ones on whole
-    // numbers. The value the host last set and the one the plug-in last reported are kept as
-    // the plug-in's plain doubles.
-    class ClapParameter final : public juce::AudioPluginInstance::HostedParameter
-    {
-    public:
-        ClapParameter (const clap_plugin_t& p, const clap_plugin_params_t& e, const clap_param_info_t& i, double value)
-            : plugin (p), params (e), info (i), name (text (i.name)), current (value)
-        {
-        }
-
-        clap_id id() const { return info.id; }
-        void* cookie() const { return info.cookie; }
-
-        float getValue() const override { return toNormalised (current.load()); }
-
-        void setValue (float normalised) override { send (toPlain (normalised)); }
-
-        // The plug-in's own value, after a rescan or an output event.
-        void received (double plain) { current.store (plain); }
-
-        // The value the host set since the last call, to go to the plug-in.
-        bool takePending (double& plain)
-        {
-            if (! pending.exchange (false, std::memory_order_acquire))
-                return false;
-            plain = queued.load (std::memory_order_relaxed);
-            return true;
-        }
-
-        void dropPending() { pending.store (false); }
-
-        float getDefaultValue() const override { return toNormalised (info.default_value); }
-        juce::String getName (int maximumLength) const override { return name.substring (0, maximumLength); }
-        juce::String getLabel() const override { return {}; }
-        juce::String getParameterID() const override { return juce::String (info.id); }
-        bool isAutomatable() const override { return (info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0; }
-        bool isDiscrete() const override { return stepped(); }
-        bool isBoolean() const override { return stepped() && info.max_value - info.min_value == 1.0; }
-
-        int getNumSteps() const override
-        {
-            return stepped() ? (int) (info.max_value - info.min_value) + 1 : juce::AudioProcessor::getDefaultNumParameterSteps();
-        }
-
-        juce::String getText (float normalised, int maximumLength) const override
-        {
-            char display[CLAP_NAME_SIZE] {};
-            const double plain = toPlain (normalised);
-            if (params.value_to_text != nullptr && params.value_to_text (&plugin, info.id, plain, display, sizeof (display)))
-                return juce::String::fromUTF8 (display).substring (0, maximumLength);
-            return juce::String (plain).substring (0, maximumLength);
-        }
-
-        float getValueForText (const juce::String& shown) const override
-        {
-            double plain = 0.0;
-            if (params.text_to_value == nullptr || ! params.text_to_value (&plugin, info.id, shown.toRawUTF8(), &plain))
-                return getValue();
-            return toNormalised (plain);
-        }
-
-    private:
-        bool stepped() const { return (info.flags & CLAP_PARAM_IS_STEPPED) != 0; }
-
-        double toPlain (float normalised) const
-        {
-            const double plain = info.min_value + juce::jlimit (0.0, 1.0, (double) normalised) * (info.max_value - info.min_value);
-            return stepped() ? std::round (plain) : plain;
-        }
-
-        float toNormalised (double plain) const
-        {
-            const double span = info.max_value - info.min_value;
-            return span > 0.0 ? (float) juce::jlimit (0.0, 1.0, (plain - info.min_value) / span) : 0.0f;
-        }
-
-        void send (double plain)
-        {
-            current.store (plain);
-            queued.store (plain, std::memory_order_relaxed);
-            pending.store (true, std::memory_order_release);
-        }
-
-        const clap_plugin_t& plugin;
-        const clap_plugin_params_t& params;
-        const clap_param_info_t info;
-        const juce::String name;
-        std::atomic<double> current;
-        std::atomic<double> queued { 0.0 };
-        std::atomic<bool> pending { false };
-    };
-
     class ClapInstance final : public juce::AudioPluginInstance, private juce::Timer
     {
     public:
-        ClapInstance (std::shared_ptr<Module> m, const juce::File& f)
+        ClapInstance (std::shared_ptr<clap::Module> m, const juce::File& f)
             : AudioPluginInstance (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
               module (std::move (m)), file (f), output (&ClapInstance::received, this)
         {
@@ -441,7 +277,8 @@ namespace
             {
                 auto& r = *static_cast<Reader*> (s->ctx);
                 const auto count = (std::size_t) std::min<std::uint64_t> (wanted, r.size - r.position);
-                std::memcpy (buffer, r.bytes + r.position, count);
+                if (count > 0)
+                    std::memcpy (buffer, r.bytes + r.position, count);
                 r.position += count;
                 return (std::int64_t) count;
             } };
@@ -470,7 +307,7 @@ namespace
                     continue;
                 double value = info.default_value;
                 params->get_value (plugin, info.id, &value);
-                auto parameter = std::make_unique<ClapParameter> (*plugin, *params, info, value);
+                auto parameter = std::make_unique<clap::Parameter> (*plugin, *params, info, value);
                 parameters.push_back (parameter.get());
                 byId[info.id] = parameter.get();
                 addHostedParameter (std::move (parameter));
@@ -619,11 +456,11 @@ namespace
                 },
                 [] (const clap_host_t* h, clap_id timerId)
                 {
-                    auto& timers = of (h).timers;
-                    const auto before = timers.size();
-                    timers.erase (std::remove_if (timers.begin(), timers.end(), [timerId] (const Timer& t) { return t.id == timerId; }),
-                                  timers.end());
-                    return timers.size() != before;
+                    auto& registered = of (h).timers;
+                    const auto before = registered.size();
+                    registered.erase (std::remove_if (registered.begin(), registered.end(), [timerId] (const Timer& t) { return t.id == timerId; }),
+                                      registered.end());
+                    return registered.size() != before;
                 } };
 
             static const clap_host_note_ports_t hostNotePorts {
@@ -654,7 +491,7 @@ namespace
             return nullptr;
         }
 
-        std::shared_ptr<Module> module;
+        std::shared_ptr<clap::Module> module;
         const juce::File file;
         clap_host_t host {};
         const clap_plugin_t* plugin = nullptr;
@@ -666,8 +503,8 @@ namespace
         const clap_plugin_timer_support_t* timerSupport = nullptr;
         const vemra_clap_plugin_programs_t* programs = nullptr;
 
-        std::vector<ClapParameter*> parameters;
-        std::unordered_map<clap_id, ClapParameter*> byId;
+        std::vector<clap::Parameter*> parameters;
+        std::unordered_map<clap_id, clap::Parameter*> byId;
 
         std::uint32_t pluginChannels = 2;
         int maxFrames = 1;
@@ -690,7 +527,7 @@ LoadedInstrument loadClapInstrument (const juce::File& file, double sampleRate, 
     const auto path = file.getFullPathName();
     LoadedInstrument result;
 
-    auto module = Module::open (file, result.error);
+    auto module = clap::Module::open (file, result.error);
     if (module == nullptr)
         return result;
 

@@ -3,7 +3,7 @@
 # of the checkout: demo/demo-phrase.mid and one WAV file per program, NN-program-name.wav.
 #
 # Environment: BUILD_DIR (default build) locates vemra-render; VEMRA_BUNDLE (default
-# ~/.vst3/Vemra Duru.vst3) is the bundle played.
+# ~/.vst3/Vemra Duru.vst3) is the bundle played (a .lv2 bundle or the .clap plug-in too).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -15,7 +15,7 @@ out="$root/demo"
 
 fail() { echo "render-demo.sh: $*" >&2; exit 1; }
 [ -x "$renderer" ] || fail "no renderer at $renderer; build first (make build)"
-[ -d "$bundle" ] || fail "no installed bundle at $bundle; install it first (make install)"
+[ -e "$bundle" ] || fail "no installed bundle at $bundle; install it first (make install)"
 
 mkdir -p "$out"
 rm -f "$out"/[0-9][0-9]-*.wav
