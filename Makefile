@@ -97,13 +97,15 @@ test: sanitize fuzz threads
 sanitize-build: deps
 	$(SANITIZER_CONFIGURE) -S . -B $(ASAN_DIR) -DVEMRA_SANITIZE=address -DVEMRA_FUZZ=ON
 	cmake --build $(ASAN_DIR) --parallel $(JOBS) --target engine_tests plugin_tests integration_tests \
-		$(addprefix vemra_fuzz_,$(FUZZERS))
+		clap_conformance $(addprefix vemra_fuzz_,$(FUZZERS))
 
-# The engine, processor and integration tests under AddressSanitizer and UBSan.
+# The engine, processor and integration tests under AddressSanitizer and UBSan, and the CLAP
+# conformance tests with the instrumented plug-in (its editor on a virtual display).
 sanitize: sanitize-build
 	$(SANITIZER_ENV) $(ASAN_DIR)/tests/engine/engine_tests
 	$(SANITIZER_ENV) $(ASAN_DIR)/tests/plugin/plugin_tests
 	$(SANITIZER_ENV) $(ASAN_DIR)/tests/integration/integration_tests
+	$(SANITIZER_ENV) xvfb-run -a -s "-screen 0 1920x1200x24" $(ASAN_DIR)/tests/clap/clap_conformance
 
 # A bounded run of each fuzzer from its seed corpus in the repository; what it learns stays in
 # the build directory, and so does the input of a failure (crash-* or timeout-*, printed with the
@@ -121,11 +123,13 @@ fuzz: sanitize-build
 		if [ $$status -ne 0 ]; then tail -n 60 $(ASAN_DIR)/fuzz/$$f/log.txt; exit $$status; fi; \
 	done
 
-# The thread test under ThreadSanitizer, with the editor in a window on a virtual display.
+# The thread test under ThreadSanitizer, with the editor in a window on a virtual display, and
+# the CLAP plug-in's threads as a CLAP host runs them (the conformance tests' threaded case).
 threads: deps
 	$(SANITIZER_CONFIGURE) -S . -B $(TSAN_DIR) -DVEMRA_SANITIZE=thread
-	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target thread_tests
+	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target thread_tests clap_conformance
 	$(SANITIZER_ENV) xvfb-run -a $(TSAN_DIR)/tests/threads/thread_tests
+	$(SANITIZER_ENV) xvfb-run -a $(TSAN_DIR)/tests/clap/clap_conformance --gtest_filter='ClapThreads.*'
 
 # arm64 (part of `make test`): the product cross-built with Debian's aarch64 cross compiler and
 # the :arm64 development packages (cmake/aarch64-linux-gnu.cmake, which the arm64 package reuses),

@@ -61,7 +61,7 @@ add_link_options (${vemra_sanitizer_flags})
 # sanitizers loads it (the renderer and the integration tests). Deferred to the end of the
 # top-level file, so that it follows JUCE's own option on the module target.
 function (vemra_let_module_find_sanitizer_runtime)
-    foreach (module VemraDuru_VST3 VemraDuru_LV2)
+    foreach (module VemraDuru_VST3 VemraDuru_LV2 VemraDuru_CLAP)
         if (TARGET ${module})
             target_link_options (${module} PRIVATE -Wl,-z,undefs)
         endif()

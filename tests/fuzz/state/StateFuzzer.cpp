@@ -1,5 +1,5 @@
 // Saved states a host or a damaged project file may hand the instrument. The first byte picks
-// how the rest is read (counted from '0', modulo 6):
+// how the rest is read (counted from '0', modulo 7):
 //   '0'  the blob itself, framing and all, straight into the processor
 //   '1'  XML text, wrapped in JUCE's binary framing
 //   '2'  choices that build a document from the pieces a saved state is made of, with wrong
@@ -8,6 +8,8 @@
 //   '3'  a VST3 component state, through JUCE's VST3 wrapper (IComponent::setState) from a
 //        stream that tells its size; '5' the same from one that does not
 //   '4'  an LV2 state property, through JUCE's LV2 client (the state interface's restore)
+//   '6'  a CLAP state, through the CLAP plug-in's state extension (load), read from a host's
+//        stream in pieces of the size the next byte gives
 // The wrappers are the patched copies the plug-in ships, compiled into this program: they read
 // their own framing around the plug-in's state in the host, before the processor sees a byte.
 // Whatever is restored, every parameter stays finite and within its range, the program number
@@ -16,6 +18,7 @@
 // samples within [-1, 1].
 
 #include "FuzzCheck.h"
+#include "ClapMode.h"
 #include "ScalaFiles.h"
 #include "StateChecks.h"
 #include "StateReader.h"
@@ -240,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size == 0)
         return 0;
 
-    switch ((std::uint8_t) (data[0] - '0') % 6)
+    switch ((std::uint8_t) (data[0] - '0') % 7)
     {
         case 0:  restoreIntoProcessor (juce::MemoryBlock (data + 1, size - 1), false); break;
         case 1:  restoreIntoProcessor (framed (data + 1, size - 1), false); break;
@@ -252,7 +255,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         }
         case 3:  wrapperModes::restoreThroughVst3 (data + 1, size - 1, true); break;
         case 4:  wrapperModes::restoreThroughLv2 (data + 1, size - 1); break;
-        default: wrapperModes::restoreThroughVst3 (data + 1, size - 1, false); break;
+        case 5:  wrapperModes::restoreThroughVst3 (data + 1, size - 1, false); break;
+        default: clapMode::restoreThroughClap (data + 1, size - 1); break;
     }
     return 0;
 }
