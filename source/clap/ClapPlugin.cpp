@@ -163,6 +163,9 @@ private:
     bool startProcessing()
     {
         VEMRA_CLAP_AUDIO_THREAD (threads);
+        // Only an active instance processes.
+        if (! active)
+            return false;
         processing.store (true);
         return true;
     }
@@ -303,11 +306,13 @@ private:
         if (! readWhole (stream, state))
             return false;
         // The host reads every value again afterwards instead of hearing each one change.
+        // Bytes that are no state of ours change nothing, and the host hears so.
         params->setQuiet (true);
-        processor->setStateInformation (state.getData(), (int) state.getSize());
+        const bool restored = processor->restoreState (state.getData(), (int) state.getSize());
         params->setQuiet (false);
-        rescanValues();
-        return true;
+        if (restored)
+            rescanValues();
+        return restored;
     }
 
     // audio-ports: one stereo output, no inputs.

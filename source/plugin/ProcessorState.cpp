@@ -42,9 +42,14 @@ void VemraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool VemraProcessor::restoreState (const void* data, int sizeInBytes)
+{
     auto state = vemra::readStateBlob (data, sizeInBytes);
     if (! state.isValid() || ! state.hasType (parameterTree.state.getType()))
-        return;
+        return false;
     presetSession.takeState (state);
 
     vemra::readPlayingState (state, midiLearn, tuning);
@@ -75,4 +80,5 @@ void VemraProcessor::setStateInformation (const void* data, int sizeInBytes)
     currentProgram.store (program);
     stateRestored.store (true);
     presetSession.restored (program);
+    return true;
 }

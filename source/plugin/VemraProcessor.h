@@ -46,6 +46,8 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The same, saying whether the bytes were a state it took: anything else changes nothing.
+    bool restoreState (const void* data, int sizeInBytes);
 
     // A factory program's values, or any values in the rows' own units, handed to the parameters
     // (and through them to the host and the engine) as a program change hands them; message
