@@ -284,8 +284,8 @@ VEMRA_INLINE void Engine::voiceInputs (int tick, int count)
     static_assert (numVoices % W == 0, "the lanes go in whole groups");
     for (std::size_t j = 0; j < (std::size_t) numVoices; j += W)
     {
-        auto floats = [j] (const std::array<float, numVoices>& a) { Floats v; std::memcpy (&v, a.data() + j, sizeof v); return v; };
-        auto store = [j] (auto& to, auto v) { std::memcpy (to.data() + j, &v, sizeof v); };
+        auto floats = [j] (const std::array<float, numVoices>& a) __attribute__ ((always_inline)) { Floats v; std::memcpy (&v, a.data() + j, sizeof v); return v; };
+        auto store = [j] (auto& to, auto v) __attribute__ ((always_inline)) { std::memcpy (to.data() + j, &v, sizeof v); };
         const Floats velocity = floats (laneNotes.velocity);
         Doubles keyOffset;
         std::memcpy (&keyOffset, laneNotes.keyOffset.data() + j, sizeof keyOffset);

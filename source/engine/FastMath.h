@@ -45,7 +45,7 @@ VEMRA_INLINE T estrin11 (T x, const double (&a)[12])
     const T x2 = x * x;
     const T x4 = x2 * x2;
     const T x8 = x4 * x4;
-    auto c = [] (double v) { return T {} + v; };
+    auto c = [] (double v) __attribute__ ((always_inline)) { return T {} + v; };
     const T e0 = Ar::mulAdd (c (a[1]), x, c (a[0])), e1 = Ar::mulAdd (c (a[3]), x, c (a[2])), e2 = Ar::mulAdd (c (a[5]), x, c (a[4])),
             e3 = Ar::mulAdd (c (a[7]), x, c (a[6])), e4 = Ar::mulAdd (c (a[9]), x, c (a[8])), e5 = Ar::mulAdd (c (a[11]), x, c (a[10]));
     const T f0 = Ar::mulAdd (e1, x2, e0), f1 = Ar::mulAdd (e3, x2, e2), f2 = Ar::mulAdd (e5, x2, e4);
@@ -158,7 +158,7 @@ VEMRA_INLINE T tanh (T x)
 template <typename Ar, typename T>
 VEMRA_INLINE void sinCosSmall (T z, T& sine, T& cosine)
 {
-    auto c = [] (double x) { return T {} + x; };
+    auto c = [] (double x) __attribute__ ((always_inline)) { return T {} + x; };
     const T w = z * z;
     const T w2 = w * w;
     const T w4 = w2 * w2;
@@ -187,8 +187,10 @@ VEMRA_INLINE T sin (T x)
     const auto quadrant = (bitsOf (shifted) - bitsOf (roundingShift)) & 3;
     const T r = ((x - k * halfPi1) - k * halfPi2) - k * halfPi3;
     const T r2 = r * r;
-    auto sine = [&] { return r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0 + r2 * (1.0 / 355687428096000.0)))))))); };
-    auto cosine = [&] { return 1.0 + r2 * (-1.0 / 2 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600 + r2 * (-1.0 / 87178291200.0 + r2 * (1.0 / 20922789888000.0)))))))); };
+    // Inlined even in a build without optimisation: a lambda does not take the target of the
+    // function it sits in, and a vector handed across that line crashes.
+    auto sine = [&]() __attribute__ ((always_inline)) { return r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0 + r2 * (1.0 / 355687428096000.0)))))))); };
+    auto cosine = [&]() __attribute__ ((always_inline)) { return 1.0 + r2 * (-1.0 / 2 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600 + r2 * (-1.0 / 87178291200.0 + r2 * (1.0 / 20922789888000.0)))))))); };
     if constexpr (std::is_same_v<T, double>)
     {
         const double v = (quadrant & 1) == 0 ? sine() : cosine();

@@ -1,5 +1,6 @@
 #include "ControlMenu.h"
 #include "EditorFixture.h"
+#include "TemporaryFolder.h"
 
 // The Tune / MIDI page and the controls' menus: loading and refusing tuning files, going back
 // to equal temperament, the mappings listed and cleared, learning shown in the read-out. The
@@ -10,7 +11,6 @@ namespace
 {
     struct TempFolder
     {
-        TempFolder() { folder.createDirectory(); }
         ~TempFolder() { folder.deleteRecursively(); }
         juce::File write (const char* name, const char* text) const
         {
@@ -18,7 +18,7 @@ namespace
             file.replaceWithText (text);
             return file;
         }
-        juce::File folder = juce::File::createTempFile ("vemra-tune-page");
+        juce::File folder = TemporaryFolder::make();
     };
 
     void savePicture (juce::Component& editor, const char* name)

@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "TemporaryFolder.h"
 
 // An MPE controller's playing, written to a MIDI file and rendered by vemra-render through both
 // bundles: the configuration message, member channels with their own bends, channel and key
@@ -55,8 +56,7 @@ namespace
 
 TEST (Expression, MpePressureAndSlideRenderTheSameBytesThroughBothFormats)
 {
-    const auto folder = juce::File::createTempFile ("vemra-expression-test");
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = TemporaryFolder::make();
     std::vector<juce::MemoryBlock> renders;
     for (const bool withExpression : { true, false })
     {

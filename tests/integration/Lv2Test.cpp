@@ -1,5 +1,6 @@
 #include "DemoPhrase.h"
 #include "HostFixture.h"
+#include "TemporaryFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -144,8 +145,7 @@ class Lv2AgainstVst3 : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::createTempFile ("vemra-lv2-render");
-        ASSERT_TRUE (folder.createDirectory());
+        folder = TemporaryFolder::make();
         phrase = folder.getChildFile ("phrase.mid");
         const auto bytes = render::demoPhraseMidi();
         ASSERT_TRUE (phrase.replaceWithData (bytes.data(), bytes.size()));

@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 #include "TuningOption.h"
 #include "../support/Spectrum.h"
+#include "TemporaryFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -65,8 +66,7 @@ namespace
 
 TEST (Playing, ATuningGivenToTheRenderToolPlaysItsFrequenciesInBothFormats)
 {
-    const auto folder = juce::File::createTempFile ("vemra-tuning-test");
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = TemporaryFolder::make();
     const auto scl = folder.getChildFile ("just.scl"), kbm = folder.getChildFile ("white 432.kbm");
     scl.replaceWithText (justScale);
     kbm.replaceWithText (whiteKeys432);

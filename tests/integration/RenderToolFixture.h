@@ -3,6 +3,7 @@
 #include "DemoPhrase.h"
 #include "HostFixture.h"
 #include "InChildProcess.h"
+#include "TemporaryFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -122,8 +123,7 @@ namespace renderToolTest
     protected:
         void SetUp() override
         {
-            folder = juce::File::createTempFile ("vemra-render-test");
-            ASSERT_TRUE (folder.createDirectory());
+            folder = TemporaryFolder::make();
             const auto demo = render::demoPhraseMidi();
             phrase = write ("phrase.mid", juce::MemoryBlock (demo.data(), demo.size()));
         }
