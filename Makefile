@@ -45,9 +45,11 @@ install: configure
 demo: install
 	BUILD_DIR=$(BUILD_DIR) tools/render/render-demo.sh
 
-# The tests, then both VST3 validators on the bundle just built (tools/ci/validate-bundle). A
-# real DAW, only for the tests: headless Ardour reopens a session with the instrument.
-TEST_PACKAGES := ardour python3
+# The tests, then both VST3 validators on the bundle just built (tools/ci/validate-bundle). Real
+# hosts, only for the tests: headless Ardour reopens a session with the instrument, Qtractor
+# plays the CLAP with its editor open, and Jalv (with a window manager, under a JACK server of
+# the test's own) hands the keys to the sound browser's search and gets them back.
+TEST_PACKAGES := ardour python3 qtractor jalv openbox jackd2
 
 .PHONY: test-deps
 test-deps: deps

@@ -61,7 +61,7 @@ wait_for() {
     return 1
 }
 
-# A display of our own, numbered above those xvfb-run picks; a number another server takes
+# A display of our own, numbered above those the other tests take (99 and up); a number another server takes
 # first makes this Xvfb end at once, and the next one is tried.
 display=140
 started=0
