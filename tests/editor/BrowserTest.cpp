@@ -12,20 +12,10 @@ namespace juce
 // The sound browser as the musician drives it: opened from the program box, filtered by typing
 // and by its switches, a star toggled, sounds loaded with the arrow keys, "<" and ">" stepping
 // within what the filter lets through, Enter and Escape closing it.
+using editorTest::findByName;
+
 namespace
 {
-    juce::Component* findByName (juce::Component& parent, const juce::String& name)
-    {
-        for (auto* c : parent.getChildren())
-        {
-            if (c->getName() == name)
-                return c;
-            if (auto* found = findByName (*c, name))
-                return found;
-        }
-        return nullptr;
-    }
-
     // An editor whose session lists the presets of a folder of its own, with three presets in it
     // and a favourites file beside them.
     struct Browsing : editorTest::OpenEditor

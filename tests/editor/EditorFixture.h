@@ -8,6 +8,19 @@
 
 namespace editorTest
 {
+    // The first component below `parent`, at any depth, with this name.
+    inline juce::Component* findByName (juce::Component& parent, const juce::String& name)
+    {
+        for (auto* c : parent.getChildren())
+        {
+            if (c->getName() == name)
+                return c;
+            if (auto* found = findByName (*c, name))
+                return found;
+        }
+        return nullptr;
+    }
+
     // A processor with its editor open, as a host has it after opening the window.
     struct OpenEditor : public testing::Test
     {

@@ -8,22 +8,7 @@
 // waits for a controller, old messages fading, names that collide in the program box, and the
 // reset that Undo takes back.
 using editorTest::OpenEditor;
-
-namespace
-{
-    juce::Component* findByName (juce::Component& parent, const juce::String& name)
-    {
-        for (auto* c : parent.getChildren())
-        {
-            if (c->getName() == name)
-                return c;
-            if (auto* found = findByName (*c, name))
-                return found;
-        }
-        return nullptr;
-    }
-
-}
+using editorTest::findByName;
 
 // The read-out shows what a host shows: for every exposed row, the parameter's own text.
 TEST_F (OpenEditor, ReadoutIsTheParametersOwnText)
