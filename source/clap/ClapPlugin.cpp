@@ -457,10 +457,10 @@ const vemra_clap_plugin_programs_t Plugin::programsExtension {
     [] (const clap_plugin_t* p) { return (uint32_t) self (p).processor->getNumPrograms(); },
     [] (const clap_plugin_t* p, uint32_t index, char* name, uint32_t capacity)
     {
-        auto& processor = *self (p).processor;
-        if (index >= (uint32_t) processor.getNumPrograms() || name == nullptr || capacity == 0)
+        auto& instrument = *self (p).processor;
+        if (index >= (uint32_t) instrument.getNumPrograms() || name == nullptr || capacity == 0)
             return false;
-        const auto text = processor.getProgramName ((int) index).toStdString();
+        const auto text = instrument.getProgramName ((int) index).toStdString();
         const auto length = std::min<std::size_t> (text.size(), capacity - 1);
         std::memcpy (name, text.data(), length);
         name[length] = 0;

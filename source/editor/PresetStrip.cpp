@@ -90,7 +90,7 @@ bool PresetStrip::handleKey (const juce::KeyPress& key)
     const auto modifiers = key.getModifiers();
     if (! modifiers.isCtrlDown())
         return false;
-    const int code = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+    const auto code = (int) juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
     if (code == 'z' && ! modifiers.isShiftDown())
         session.undo();
     else if ((code == 'z' && modifiers.isShiftDown()) || code == 'y')
@@ -106,7 +106,6 @@ void PresetStrip::showMenu()
     session.sounds().rescan();
     const auto origin = session.origin();
     const bool user = currentEntry (vemra::Sound::Kind::user).has_value();
-    const bool shipped = currentEntry (vemra::Sound::Kind::factory).has_value();
     const juce::String other = session.activeSlot() == 0 ? "B" : "A";
     const juce::String active = session.activeSlot() == 0 ? "A" : "B";
 

@@ -16,7 +16,6 @@ namespace
         constexpr juce::uint32 accent = 0xfff05042;
         constexpr juce::uint32 evenRow = 0xff1f2327;
         constexpr juce::uint32 currentRow = 0xff33404a;
-        constexpr juce::uint32 field = 0xff2b3136;
     }
 
     // The page's controls, in design units of the page.

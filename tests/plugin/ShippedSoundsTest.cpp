@@ -104,8 +104,9 @@ namespace
     // A sound of the repository's library by its name, in whichever category folder it is filed.
     vemra::PresetReadResult shippedSound (const juce::String& name)
     {
-        for (const auto& file : juce::File (VEMRA_RESOURCES_DIR).findChildFiles (juce::File::findFiles, true, name + vemra::presetExtension))
-            return vemra::PresetLibrary::read (file);
+        const auto files = juce::File (VEMRA_RESOURCES_DIR).findChildFiles (juce::File::findFiles, true, name + vemra::presetExtension);
+        if (! files.isEmpty())
+            return vemra::PresetLibrary::read (files.getFirst());
         vemra::PresetReadResult none;
         none.error = "no shipped sound " + name;
         return none;

@@ -159,7 +159,7 @@ int listPresets (const vemra::PresetLibrary& library, const vemra::SoundFilter& 
     return 0;
 }
 
-vemra::PresetSound presetNamed (const juce::String& name)
+static vemra::PresetSound presetNamed (const juce::String& name)
 {
     // One level of category at most: "Category/Name"; a further slash stays in the name, which
     // refuses it.

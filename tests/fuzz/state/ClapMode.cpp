@@ -122,8 +122,8 @@ namespace
             float* channels[] { left.data(), right.data() };
             clap_audio_buffer_t output { channels, nullptr, 2, 0, 0 };
             std::vector<clap_event_note_t> notes;
-            for (std::int16_t key : { 36, 48, 60, 67, 72, 84, 96, 108, 120 })
-                notes.push_back ({ { sizeof (clap_event_note_t), (std::uint32_t) key % 64, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0 }, -1, 0, 0, key, 1.0 });
+            for (const int key : { 36, 48, 60, 67, 72, 84, 96, 108, 120 })
+                notes.push_back ({ { sizeof (clap_event_note_t), (std::uint32_t) key % 64, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0 }, -1, 0, 0, (std::int16_t) key, 1.0 });
             std::sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) { return a.header.time < b.header.time; });
             for (int block = 0; block < 3; ++block)
             {
