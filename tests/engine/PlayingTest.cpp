@@ -392,6 +392,22 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // Keys 45 (channel 0) and 51 (channel 1) held, pressure opening the cutoff by an octave and
+    // slide closing it by half of one: what the per-note inputs act on.
+    std::unique_ptr<vemra::Engine> twoExpressiveNotes()
+    {
+        Params p = sawUnderCutoff();
+        p[param::pressureCutoff] = 1.0f;
+        p[param::slideCutoff] = -0.5f;
+        auto engine = preparedEngine (p);
+        engine->noteOn (45, 1.0f, 0);
+        engine->noteOn (51, 1.0f, 1);
+        return engine;
+    }
+}
+
 // Full pressure with "pressure to cutoff" at one octave sounds as the cutoff knob at twice its
 // value; half of it as the knob at 2^0.5 times. Channel pressure reaches its channel's notes
 // only, key pressure its own key only, slide (controller 74 at 127) its channel's.
@@ -413,12 +429,7 @@ TEST (Pressure, MovesTheCutoffOfItsOwnNotesOnly)
     };
     for (const Case& c : cases)
     {
-        Params p = sawUnderCutoff();
-        p[param::pressureCutoff] = 1.0f;
-        p[param::slideCutoff] = -0.5f;
-        auto engine = preparedEngine (p);
-        engine->noteOn (45, 1.0f, 0);
-        engine->noteOn (51, 1.0f, 1);
+        auto engine = twoExpressiveNotes();
         c.press (*engine);
         const Render r = render (*engine, ticksOf (0.6));
         EXPECT_NEAR (testSupport::toDb (harmonicLevel (r, 45) / referenceLevel (45, 400.0f * (float) std::exp2 (c.octavesA))), 0.0, 0.1) << c.name;
@@ -477,12 +488,7 @@ TEST (NoteExpression, MovesItsOwnNoteOnly)
     };
     for (const Case& c : cases)
     {
-        Params p = sawUnderCutoff();
-        p[param::pressureCutoff] = 1.0f;
-        p[param::slideCutoff] = -0.5f;
-        auto engine = preparedEngine (p);
-        engine->noteOn (45, 1.0f, 0);
-        engine->noteOn (51, 1.0f, 1);
+        auto engine = twoExpressiveNotes();
         engine->noteExpression (c.kind, c.key, c.channel, c.value);
         const Render r = render (*engine, ticksOf (0.6));
         EXPECT_NEAR (testSupport::toDb (harmonicLevel (r, c.soundsAtA) / referenceLevel (c.soundsAtA, 400.0f * (float) std::exp2 (c.octavesA))), 0.0, 0.1) << c.name;
