@@ -42,6 +42,16 @@ VemraProcessor::VemraProcessor()
     startTimer (controllerDeliveryMs);
 }
 
+VemraProcessor::~VemraProcessor()
+{
+    // An LV2 or VST3 host may remove the instance on a thread of its own while the plug-in's
+    // message thread is inside the timer's call, which reads the parameters being destroyed
+    // here: the timer is stopped between two messages, never during one. On the message
+    // thread itself the lock is taken at once.
+    const juce::MessageManagerLock lock;
+    stopTimer();
+}
+
 const juce::String VemraProcessor::getName() const { return "Vemra Duru"; }
 
 void VemraProcessor::prepareToPlay (double sampleRate, int)

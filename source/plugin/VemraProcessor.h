@@ -22,6 +22,7 @@ class VemraProcessor : public juce::AudioProcessor,
 {
 public:
     VemraProcessor();
+    ~VemraProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
 
